@@ -1,0 +1,26 @@
+#pragma once
+// The launch action: what a click on the splash does.
+
+// The show state the started program's first window gets: its last size and place, not activated.
+constexpr int SW_SHOWNOACTIVATE = 4;
+
+// What the action needs of the system; replaced by a recording fake in tests.
+class LaunchServices {
+public:
+    // Starts the command line; the outcome is not looked at.
+    virtual void start_command(const char* command_line, int show_state) = 0;
+    // Does the program's shutdown work and ends the process.
+    [[noreturn]] virtual void end_program(int status) = 0;
+
+protected:
+    ~LaunchServices() = default;
+};
+
+// The real services: the OS's command start, and Halt.
+LaunchServices& system_launch_services();
+
+// Reads the first line of the launch file, starts it with SW_SHOWNOACTIVATE and ends the
+// program with status 1, started or not. An unreadable file raises EInOutError instead;
+// then nothing is started and the program goes on.
+[[noreturn]] void run_launch_action(const char* launch_file_name,
+                                    LaunchServices& services = system_launch_services());
