@@ -59,6 +59,7 @@ std::string read_line(platform::File* file)
     // a short first line must not ask for all of its size.
     const std::uint64_t hint = platform::size_hint(file);
     line.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(hint, RESERVE_CAP)));
+    platform::advise_large_buffer(line.data(), line.capacity());
 
     const std::size_t block_size =
         static_cast<std::size_t>(std::clamp<std::uint64_t>(hint + 1, RECORD_SIZE, BLOCK_SIZE));

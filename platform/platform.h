@@ -28,6 +28,12 @@ int read(File* file, void* buffer, std::size_t size, std::size_t* got);
 // Closes and frees the file. Returns 0 or an error code; the handle is gone either way.
 int close(File* file);
 
+// ---- memory
+
+// Tells the system that a large buffer is about to be filled front to back, so that it may back
+// it with large pages: a long line then arrives without a page fault every few kilobytes.
+void advise_large_buffer(void* data, std::size_t size);
+
 // ---- processes
 
 // Starts a complete command line with a Windows show state; the outcome is not reported
