@@ -22,11 +22,12 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 echo "run: no display here; opening the splash under a private Xvfb instead."
-exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null)
-read -r display <&3
-export DISPLAY=:$display
-cleanup() { pkill -P $$ Xvfb 2>/dev/null || true; }
-trap cleanup EXIT
+number=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" 2>/dev/null &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; rm -f "$number"' EXIT
+for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$number")
 (cd "$demo" && exec "$exe") &
 pid=$!
 for _ in $(seq 100); do
