@@ -15,6 +15,7 @@ packages=(
   nasm dpkg-dev
   wine64 xvfb xdotool x11-utils x11-xserver-utils imagemagick
   fontconfig fonts-dejavu-core
+  fonts-ebgaramond fonts-lato
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
