@@ -1,0 +1,158 @@
+// Painting: filled rectangles and pictures, on TrueColor and on colormapped (8-bit) screens.
+
+#include "x11.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::x11 {
+
+namespace {
+
+Rect intersection(const Rect& a, const Rect& b)
+{
+    int left = std::max(a.left, b.left), top = std::max(a.top, b.top);
+    int right = std::min(a.left + a.width, b.left + b.width);
+    int bottom = std::min(a.top + a.height, b.top + b.height);
+    if (right <= left || bottom <= top)
+        return Rect{left, top, 0, 0};
+    return Rect{left, top, right - left, bottom - top};
+}
+
+XImage* create_image(int width, int height)
+{
+    Display* d = display();
+    const Connection& c = connection();
+    XImage* image = XCreateImage(d, c.visual, c.depth, ZPixmap, 0, nullptr, width, height, 32, 0);
+    if (!image)
+        return nullptr;
+    image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * height));
+    if (!image->data) {
+        XDestroyImage(image);
+        return nullptr;
+    }
+    return image;
+}
+
+bool host_byte_order_is(int order)
+{
+    const std::uint16_t probe = 1;
+    bool little = *reinterpret_cast<const std::uint8_t*>(&probe) == 1;
+    return (order == LSBFirst) == little;
+}
+
+// Sets a row of pixels, straight into memory for the usual 8 and 32 bits per pixel.
+template <typename PixelOf>
+void fill_image(XImage* image, int width, int height, PixelOf pixel_of)
+{
+    bool direct32 = image->bits_per_pixel == 32 && host_byte_order_is(image->byte_order);
+    for (int y = 0; y < height; ++y) {
+        char* row = image->data + std::size_t(image->bytes_per_line) * y;
+        if (direct32) {
+            auto* out = reinterpret_cast<std::uint32_t*>(row);
+            for (int x = 0; x < width; ++x)
+                out[x] = static_cast<std::uint32_t>(pixel_of(x, y));
+        } else if (image->bits_per_pixel == 8) {
+            for (int x = 0; x < width; ++x)
+                row[x] = static_cast<char>(pixel_of(x, y));
+        } else {
+            for (int x = 0; x < width; ++x)
+                XPutPixel(image, x, y, pixel_of(x, y));
+        }
+    }
+}
+
+void put_image(Drawable target, GC gc, XImage* image, int x, int y, int width, int height)
+{
+    XPutImage(display(), target, gc, image, 0, 0, x, y, width, height);
+    XDestroyImage(image);
+}
+
+// A colormap of the window's own, for a palette the shared default colormap has no room for.
+// Colours already taken in the default colormap are given back, and the background follows.
+void switch_to_own_colormap(platform::Window* window)
+{
+    Display* d = display();
+    const Connection& c = connection();
+    release_cells(window->cells);
+    window->cells.colormap = XCreateColormap(d, window->id, c.visual, AllocNone);
+    window->cells.own = true;
+    XSetWindowColormap(d, window->id, window->cells.colormap);
+    XSetWindowBackground(d, window->id, pixel_for(window->cells, button_face_color()));
+    ::Window list[] = {window->id};
+    XSetWMColormapWindows(d, window->id, list, 1);
+    install_colormap_if_unmanaged(window->cells);
+}
+
+}  // namespace
+
+void put_rgb(Drawable target, GC gc, ColorCells& cells, const std::uint8_t* rgb, int width, int height,
+             int x, int y)
+{
+    XImage* image = create_image(width, height);
+    if (!image)
+        return;
+    fill_image(image, width, height, [&](int px, int py) {
+        const std::uint8_t* p = rgb + 3 * (std::size_t(py) * width + px);
+        return pixel_for(cells, Color{p[0], p[1], p[2]});
+    });
+    put_image(target, gc, image, x, y, width, height);
+}
+
+}  // namespace platform::x11
+
+namespace platform {
+
+using namespace x11;
+
+void fill_rect(Window* window, const Rect& rect, Color color)
+{
+    Rect area = intersection(rect, client_rect(window));
+    if (area.width <= 0 || area.height <= 0)
+        return;
+    Display* d = display();
+    XSetForeground(d, window->gc, pixel_for(window->cells, color));
+    XFillRectangle(d, window->id, window->gc, area.left, area.top, area.width, area.height);
+}
+
+void draw_image(Window* window, const Image& image, int x, int y, const Rect& clip)
+{
+    Rect area = intersection(intersection(Rect{x, y, image.width, image.height}, clip),
+                             client_rect(window));
+    if (area.width <= 0 || area.height <= 0)
+        return;
+    bool paletted = !image.palette.empty();
+    std::size_t expected = std::size_t(image.width) * image.height * (paletted ? 1 : 3);
+    if (image.pixels.size() < expected)
+        return;
+
+    XImage* target = create_image(area.width, area.height);
+    if (!target)
+        return;
+    int dx = area.left - x, dy = area.top - y;
+    if (paletted) {
+        std::vector<unsigned long> pixels;
+        if (!allocate_palette(window->cells, image.palette, pixels)) {
+            if (!window->cells.own)
+                switch_to_own_colormap(window);
+            if (!allocate_palette(window->cells, image.palette, pixels)) {
+                pixels.clear();
+                for (Color c : image.palette)
+                    pixels.push_back(pixel_for(window->cells, c));
+            }
+        }
+        fill_image(target, area.width, area.height, [&](int px, int py) {
+            std::uint8_t index = image.pixels[std::size_t(py + dy) * image.width + px + dx];
+            return index < pixels.size() ? pixels[index] : pixels.empty() ? 0 : pixels[0];
+        });
+    } else {
+        fill_image(target, area.width, area.height, [&](int px, int py) {
+            const std::uint8_t* p = &image.pixels[3 * (std::size_t(py + dy) * image.width + px + dx)];
+            return pixel_for(window->cells, Color{p[0], p[1], p[2]});
+        });
+    }
+    put_image(window->id, window->gc, target, area.left, area.top, area.width, area.height);
+}
+
+}  // namespace platform

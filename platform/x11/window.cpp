@@ -1,0 +1,326 @@
+// Top-level windows: the splash's window with its properties, showing, moving, mouse capture.
+
+#include "x11.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace platform::x11 {
+
+namespace {
+
+std::string title;
+std::vector<platform::Window*> all_windows;
+platform::Window* captured = nullptr;
+
+// _MOTIF_WM_HINTS: the one widely understood way to ask for a window without decorations.
+struct MotifWmHints {
+    unsigned long flags, functions, decorations;
+    long input_mode;
+    unsigned long status;
+};
+constexpr unsigned long MWM_HINTS_FUNCTIONS = 1, MWM_HINTS_DECORATIONS = 2;
+constexpr unsigned long MWM_FUNC_MOVE = 4, MWM_FUNC_MINIMIZE = 8, MWM_FUNC_CLOSE = 32;
+
+std::string program_name()
+{
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n > 0) {
+        path[n] = '\0';
+        const char* slash = std::strrchr(path, '/');
+        return slash ? slash + 1 : path;
+    }
+    return program_invocation_short_name;
+}
+
+// The window class names the application as a whole: the title's first word, capitalised
+// as class names are ("VORTELIN 2.0" -> "Vortelin").
+std::string class_name()
+{
+    std::string word = title.substr(0, title.find(' '));
+    if (word.empty())
+        word = program_name();
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(word[i]);
+        word[i] = static_cast<char>(i == 0 ? std::toupper(c) : std::tolower(c));
+    }
+    return word;
+}
+
+void set_fixed_size(::Window id, int width, int height, int x, int y, bool placed)
+{
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = PSize | PMinSize | PMaxSize;
+    if (placed)
+        hints->flags |= USPosition | PPosition;
+    hints->x = x;
+    hints->y = y;
+    hints->width = hints->min_width = hints->max_width = width;
+    hints->height = hints->min_height = hints->max_height = height;
+    XSetWMNormalHints(display(), id, hints);
+    XFree(hints);
+}
+
+void set_maximized_state(platform::Window* window)
+{
+    Display* d = display();
+    const Atoms& a = atoms();
+    if (!window_manager_running()) {
+        // Nobody else would do it: cover the primary monitor ourselves.
+        Rect monitor = primary_monitor();
+        XMoveResizeWindow(d, window->id, monitor.left, monitor.top, monitor.width, monitor.height);
+        window->width = monitor.width;
+        window->height = monitor.height;
+        return;
+    }
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = 0;
+    XSetWMNormalHints(d, window->id, hints);
+    XFree(hints);
+    Atom state[] = {a.net_wm_state_maximized_vert, a.net_wm_state_maximized_horz};
+    if (!window->mapped) {
+        XChangeProperty(d, window->id, a.net_wm_state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(state), 2);
+        return;
+    }
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window->id;
+    e.xclient.message_type = a.net_wm_state;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] = static_cast<long>(state[0]);
+    e.xclient.data.l[2] = static_cast<long>(state[1]);
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(d, connection().root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+}  // namespace
+
+std::vector<platform::Window*>& windows() { return all_windows; }
+
+platform::Window* find_window(::Window id)
+{
+    for (platform::Window* w : all_windows)
+        if (w->id == id)
+            return w;
+    return nullptr;
+}
+
+const std::string& application_title() { return title; }
+
+void set_caption(::Window id, const char* caption)
+{
+    Display* d = display();
+    const Atoms& a = atoms();
+    char* list[] = {const_cast<char*>(caption)};
+    XTextProperty text{};
+    if (Xutf8TextListToTextProperty(d, list, 1, XStdICCTextStyle, &text) >= Success) {
+        XSetWMName(d, id, &text);
+        XSetWMIconName(d, id, &text);
+        XFree(text.value);
+    }
+    auto length = static_cast<int>(std::strlen(caption));
+    auto bytes = reinterpret_cast<const unsigned char*>(caption);
+    XChangeProperty(d, id, a.net_wm_name, a.utf8_string, 8, PropModeReplace, bytes, length);
+    XChangeProperty(d, id, a.net_wm_icon_name, a.utf8_string, 8, PropModeReplace, bytes, length);
+}
+
+void set_top_level_properties(::Window id, const char* caption, int width, int height)
+{
+    Display* d = display();
+    const Atoms& a = atoms();
+    set_caption(id, caption);
+
+    std::string instance = program_name(), klass = class_name();
+    XClassHint class_hint{instance.data(), klass.data()};
+    XSetClassHint(d, id, &class_hint);
+
+    XWMHints* wm_hints = XAllocWMHints();
+    wm_hints->flags = InputHint | StateHint;
+    wm_hints->input = True;
+    wm_hints->initial_state = NormalState;
+    XSetWMHints(d, id, wm_hints);
+    XFree(wm_hints);
+
+    Atom protocols[] = {a.wm_delete_window};
+    XSetWMProtocols(d, id, protocols, 1);
+
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        char* hosts[] = {host};
+        XTextProperty machine{};
+        if (XStringListToTextProperty(hosts, 1, &machine)) {
+            XSetWMClientMachine(d, id, &machine);
+            XFree(machine.value);
+        }
+        long pid = getpid();
+        XChangeProperty(d, id, a.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&pid), 1);
+    }
+    set_fixed_size(id, width, height, 0, 0, false);
+}
+
+}  // namespace platform::x11
+
+namespace platform {
+
+using namespace x11;
+
+void create_application_window(const char* title_text) { x11::title = title_text; }
+
+void destroy_application_window() {}
+
+Window* create_window(const WindowSpec& spec, WindowEvents* events)
+{
+    Display* d = display();
+    const Connection& c = connection();
+    const Atoms& a = atoms();
+    auto* window = new Window;
+    window->events = events;
+    window->width = std::max(1, spec.client_width);
+    window->height = std::max(1, spec.client_height);
+    window->cells.colormap = c.default_colormap;
+
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = pixel_for(window->cells, button_face_color());
+    attributes.border_pixel = 0;
+    attributes.colormap = c.default_colormap;
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+    window->id = XCreateWindow(d, c.root, 0, 0, window->width, window->height, 0, c.depth, InputOutput,
+                               c.visual, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask,
+                               &attributes);
+    XGCValues gc_values{};
+    gc_values.graphics_exposures = False;
+    window->gc = XCreateGC(d, window->id, GCGraphicsExposures, &gc_values);
+
+    set_top_level_properties(window->id, spec.caption, window->width, window->height);
+
+    MotifWmHints motif{MWM_HINTS_FUNCTIONS | MWM_HINTS_DECORATIONS,
+                       MWM_FUNC_MOVE | MWM_FUNC_MINIMIZE | MWM_FUNC_CLOSE, 0, 0, 0};
+    XChangeProperty(d, window->id, a.motif_wm_hints, a.motif_wm_hints, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&motif), 5);
+    Atom type = a.net_wm_window_type_normal;
+    XChangeProperty(d, window->id, a.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&type), 1);
+
+    std::vector<unsigned long> icon = icon_property(find_resource("MAINICON"));
+    if (!icon.empty())
+        XChangeProperty(d, window->id, a.net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+
+    windows().push_back(window);
+    return window;
+}
+
+void destroy_window(Window* window)
+{
+    if (!window)
+        return;
+    Display* d = display();
+    if (x11::captured == window) {
+        x11::captured = nullptr;
+        XUngrabPointer(d, CurrentTime);
+    }
+    auto& list = windows();
+    list.erase(std::remove(list.begin(), list.end(), window), list.end());
+    XFreeGC(d, window->gc);
+    XDestroyWindow(d, window->id);
+    release_cells(window->cells);
+    XFlush(d);
+    delete window;
+}
+
+void move_window(Window* window, int x, int y)
+{
+    set_fixed_size(window->id, window->width, window->height, x, y, true);
+    XMoveWindow(display(), window->id, x, y);
+}
+
+void show_window(Window* window, ShowMode mode)
+{
+    Display* d = display();
+    switch (mode) {
+    case ShowMode::normal:
+        window->focus_when_mapped = true;
+        XMapWindow(d, window->id);
+        break;
+    case ShowMode::maximized:
+        window->focus_when_mapped = true;
+        set_maximized_state(window);
+        XMapWindow(d, window->id);
+        break;
+    case ShowMode::minimized:
+        if (window->mapped) {
+            XIconifyWindow(d, window->id, connection().screen);
+        } else {
+            XWMHints* hints = XGetWMHints(d, window->id);
+            if (hints) {
+                hints->flags |= StateHint;
+                hints->initial_state = IconicState;
+                XSetWMHints(d, window->id, hints);
+                XFree(hints);
+            }
+            XMapWindow(d, window->id);
+        }
+        break;
+    }
+    XFlush(d);
+}
+
+void hide_window(Window* window)
+{
+    Display* d = display();
+    window->focus_when_mapped = false;
+    XWithdrawWindow(d, window->id, connection().screen);
+    XFlush(d);
+}
+
+Rect client_rect(Window* window) { return Rect{0, 0, window->width, window->height}; }
+
+void set_capture(Window* window)
+{
+    if (x11::captured && x11::captured != window)
+        release_capture();
+    x11::captured = window;
+    // Coordinates stay relative to the window even when the pointer leaves it, which is what
+    // a release outside needs. Failing (the window not viewable) is harmless: the pointer is
+    // then grabbed by the press that led here anyway.
+    XGrabPointer(display(), window->id, False, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
+                 GrabModeAsync, None, None, CurrentTime);
+    XFlush(display());
+}
+
+void release_capture()
+{
+    Window* window = x11::captured;
+    if (!window)
+        return;
+    x11::captured = nullptr;
+    XUngrabPointer(display(), CurrentTime);
+    XFlush(display());
+    // As on Windows, the window that loses the capture hears of it, whoever released it.
+    window->events->capture_lost();
+}
+
+Window* capture_window() { return x11::captured; }
+
+}  // namespace platform
+
+namespace platform::x11 {
+
+// The grab ends by itself when its window is no longer viewable.
+void capture_ended_by_unmap(platform::Window* window)
+{
+    if (captured != window)
+        return;
+    captured = nullptr;
+    window->events->capture_lost();
+}
+
+}  // namespace platform::x11

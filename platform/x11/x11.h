@@ -1,0 +1,126 @@
+#pragma once
+// What the X11 backend's files share: the display connection, the atoms, our windows, colours.
+// Private to platform/x11.
+
+#include "platform.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::x11 {
+
+struct Atoms {
+    Atom wm_protocols, wm_delete_window, wm_colormap_windows, wm_change_state;
+    Atom utf8_string, net_wm_name, net_wm_icon_name, net_wm_icon, net_wm_pid;
+    Atom net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_dialog;
+    Atom net_wm_state, net_wm_state_modal, net_wm_state_maximized_vert, net_wm_state_maximized_horz;
+    Atom net_supporting_wm_check, motif_wm_hints, message_box_text;
+};
+
+struct Connection {
+    Display* display = nullptr;
+    int screen = 0;
+    ::Window root = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    Colormap default_colormap = 0;
+    Atoms atoms{};
+};
+
+// The open connection; only valid between open_display() and close_display().
+Connection& connection();
+inline Display* display() { return connection().display; }
+inline const Atoms& atoms() { return connection().atoms; }
+
+// True when a window manager that follows the EWMH is looking after our windows.
+bool window_manager_running();
+
+// Colour cells of one colormap as one of our top-level windows uses it. Colours are allocated
+// on first use and kept; on a TrueColor visual they are computed instead.
+struct ColorCells {
+    Colormap colormap = 0;
+    bool own = false;
+    std::unordered_map<std::uint32_t, unsigned long> allocated;  // exact, ours to free
+    std::unordered_map<std::uint32_t, unsigned long> matched;    // nearest cells of a full map
+    std::vector<XColor> snapshot;  // the colormap's contents, for the nearest match when it is full
+};
+
+bool is_true_color();
+// The pixel for the colour, allocating a cell when needed; the nearest cell when none is free.
+unsigned long pixel_for(ColorCells& cells, Color color);
+// Allocates every palette colour exactly; returns false (nothing left allocated for them)
+// when the colormap has too few free cells.
+bool allocate_palette(ColorCells& cells, const std::vector<Color>& palette,
+                      std::vector<unsigned long>& pixels);
+// Gives back the cells allocated in a shared colormap, or frees a colormap of our own.
+void release_cells(ColorCells& cells);
+// Installs the colormap ourselves when no window manager does it for us.
+void install_colormap_if_unmanaged(const ColorCells& cells);
+
+}  // namespace platform::x11
+
+namespace platform {
+
+struct Window {
+    ::Window id = 0;
+    WindowEvents* events = nullptr;
+    int width = 0, height = 0;
+    x11::ColorCells cells;
+    GC gc = nullptr;
+    bool mapped = false;
+    bool focus_when_mapped = false;
+    bool expose_pending = false;
+    Rect exposed;  // union of the exposed rectangles of one Expose sequence
+};
+
+}  // namespace platform
+
+namespace platform::x11 {
+
+// Every top-level window of ours that is alive, in creation order.
+std::vector<platform::Window*>& windows();
+platform::Window* find_window(::Window id);
+
+// The title given to create_application_window(), for the captions of error reports.
+const std::string& application_title();
+
+// The properties every top-level window of ours carries: names, class, protocols, process,
+// a fixed size.
+void set_top_level_properties(::Window id, const char* caption, int width, int height);
+// WM_NAME and _NET_WM_NAME.
+void set_caption(::Window id, const char* caption);
+
+// _NET_WM_ICON data from an .ico file: width, height and ARGB rows for each image.
+std::vector<unsigned long> icon_property(std::string_view ico);
+
+// Tells the window its capture is gone because it was unmapped.
+void capture_ended_by_unmap(platform::Window* window);
+
+// Runs one event through the program's windows. While a modal dialog is up, input events of
+// the other windows are dropped and only their painting and bookkeeping go on.
+void dispatch(XEvent& event, bool modal_dialog_up);
+
+// Draws RGB pixels, rows top down, onto a drawable of the default visual.
+void put_rgb(Drawable target, GC gc, ColorCells& cells, const std::uint8_t* rgb, int width, int height,
+             int x, int y);
+
+// Calls an Xlib function whose failure (a BadWindow, BadMatch...) is expected and harmless.
+template <typename F>
+void ignoring_errors(F call)
+{
+    Display* d = display();
+    XSync(d, False);
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    call();
+    XSync(d, False);
+    XSetErrorHandler(previous);
+}
+
+}  // namespace platform::x11
