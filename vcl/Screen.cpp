@@ -1,0 +1,7 @@
+#include "Screen.h"
+
+namespace {
+TScreen the_screen;
+}
+
+TScreen* Screen = &the_screen;
