@@ -98,8 +98,8 @@ bool deliver(Window* window, UINT message, WPARAM, LPARAM lparam)
         window->events->close_requested();
         return true;
     case WM_CAPTURECHANGED:
-        if (!releasing_capture())
-            window->events->capture_lost();
+        // Sent whoever ends the capture, the program's own release_capture() included.
+        window->events->capture_lost();
         return false;
     default:
         return false;

@@ -38,10 +38,6 @@ Window* main_window();
 // The program's icon "MAINICON" in the system's large or small icon size.
 HICON program_icon(bool small);
 
-// True while release_capture() gives the capture up, so that the program is not told of a
-// loss it caused itself.
-bool releasing_capture();
-
 // A screen device context for the lifetime of the object.
 class ScreenDC {
 public:

@@ -16,7 +16,6 @@ bool classes_registered = false;
 HWND the_application_window = nullptr;
 // In order of creation; the first one stands for the application.
 std::vector<Window*> live_windows;
-bool capture_release_in_progress = false;
 
 HINSTANCE program_instance() { return GetModuleHandleA(nullptr); }
 
@@ -82,8 +81,6 @@ HICON program_icon(bool small)
     return static_cast<HICON>(LoadImageA(program_instance(), "MAINICON", IMAGE_ICON, size_x,
                                          size_y, LR_SHARED));
 }
-
-bool releasing_capture() { return capture_release_in_progress; }
 
 }  // namespace win32
 
@@ -192,12 +189,7 @@ Rect client_rect(Window* window)
 
 void set_capture(Window* window) { SetCapture(window->hwnd); }
 
-void release_capture()
-{
-    win32::capture_release_in_progress = true;
-    ReleaseCapture();
-    win32::capture_release_in_progress = false;
-}
+void release_capture() { ReleaseCapture(); }
 
 Window* capture_window() { return win32::window_from_handle(GetCapture()); }
 

@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""Checks a built Windows deliverable from outside, by reading its PE file:
+
+  check_executable.py <exe> --machine i386|x86-64 --picture <jpeg> --client-width <px>
+
+The machine and format (PE32 or PE32+), the GUI subsystem, that every imported DLL is one of
+the system's own, the icon group MAINICON (48, 32 and 16 pixels, 256 colours, language Czech),
+the window description TFORM1 carrying the picture and the deliverable's width, and no manifest
+that declares DPI awareness. Prints every fault and exits 1 when there is one.
+"""
+
+import argparse
+import re
+import struct
+import sys
+
+MACHINES = {"i386": (0x14C, 0x10B, "PE32"), "x86-64": (0x8664, 0x20B, "PE32+")}
+SUBSYSTEM_GUI = 2
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "advapi32.dll",
+               "shell32.dll", "ntdll.dll"}
+RT_ICON, RT_GROUP_ICON, RT_RCDATA, RT_MANIFEST = 3, 14, 10, 24
+LANG_CZECH = 0x405
+
+
+class PeFile:
+    def __init__(self, data):
+        self.data = data
+        if data[:2] != b"MZ":
+            raise ValueError("no MZ header")
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        if data[pe:pe + 4] != b"PE\0\0":
+            raise ValueError("no PE signature")
+        self.machine, sections, _, _, _, optional_size, _ = struct.unpack_from("<HHIIIHH", data, pe + 4)
+        optional = pe + 24
+        self.magic = struct.unpack_from("<H", data, optional)[0]
+        self.subsystem = struct.unpack_from("<H", data, optional + 68)[0]
+        directories = optional + (96 if self.magic == 0x10B else 112)
+        self.directories = [struct.unpack_from("<II", data, directories + 8 * i) for i in range(16)]
+        table = optional + optional_size
+        self.sections = []
+        for i in range(sections):
+            _, virtual_size, rva, raw_size, raw_offset = struct.unpack_from("<8sIIII", data, table + 40 * i)
+            self.sections.append((rva, max(virtual_size, raw_size), raw_offset))
+
+    def offset(self, rva):
+        for start, size, raw in self.sections:
+            if start <= rva < start + size:
+                return raw + rva - start
+        raise ValueError(f"RVA {rva:#x} lies in no section")
+
+    def c_string(self, rva):
+        at = self.offset(rva)
+        return self.data[at:self.data.index(b"\0", at)].decode("ascii")
+
+    def imported_dlls(self):
+        names = []
+        for index, entry_size, name_field in ((1, 20, 12), (13, 32, 4)):  # imports, delay imports
+            rva, size = self.directories[index]
+            if not rva:
+                continue
+            at = self.offset(rva)
+            while True:
+                entry = self.data[at:at + entry_size]
+                if entry.strip(b"\0") == b"":
+                    break
+                names.append(self.c_string(struct.unpack_from("<I", entry, name_field)[0]))
+                at += entry_size
+        return names
+
+    def resources(self):
+        """{(type, name): {language: bytes}}, with names as int ids or upper-case strings."""
+        rva, _ = self.directories[2]
+        if not rva:
+            return {}
+        base = self.offset(rva)
+
+        def entries(directory):
+            named, ids = struct.unpack_from("<HH", self.data, base + directory + 12)
+            for i in range(named + ids):
+                name, target = struct.unpack_from("<II", self.data, base + directory + 16 + 8 * i)
+                if name & 0x80000000:
+                    at = base + (name & 0x7FFFFFFF)
+                    length = struct.unpack_from("<H", self.data, at)[0]
+                    name = self.data[at + 2:at + 2 + 2 * length].decode("utf-16-le").upper()
+                yield name, target
+
+        found = {}
+        for kind, kind_dir in entries(0):
+            for name, name_dir in entries(kind_dir & 0x7FFFFFFF):
+                for language, leaf in entries(name_dir & 0x7FFFFFFF):
+                    data_rva, size = struct.unpack_from("<II", self.data, base + leaf)
+                    at = self.offset(data_rva)
+                    found.setdefault((kind, name), {})[language] = self.data[at:at + size]
+        return found
+
+
+def check(exe, machine, picture, client_width):
+    faults = []
+    pe = PeFile(open(exe, "rb").read())
+
+    want_machine, want_magic, format_name = MACHINES[machine]
+    if (pe.machine, pe.magic) != (want_machine, want_magic):
+        faults.append(f"not {format_name} {machine}: machine {pe.machine:#x}, magic {pe.magic:#x}")
+    if pe.subsystem != SUBSYSTEM_GUI:
+        faults.append(f"subsystem {pe.subsystem}, not the GUI subsystem")
+
+    dlls = pe.imported_dlls()
+    foreign = [dll for dll in dlls if dll.lower() not in SYSTEM_DLLS]
+    if foreign:
+        faults.append(f"imports DLLs that are not the system's: {', '.join(foreign)}")
+    if "user32.dll" not in (dll.lower() for dll in dlls):
+        faults.append(f"does not import USER32: {', '.join(dlls)}")
+
+    resources = pe.resources()
+    group = resources.get((RT_GROUP_ICON, "MAINICON"), {})
+    if set(group) != {LANG_CZECH}:
+        faults.append(f"icon group MAINICON in languages {[hex(l) for l in group]}, not only Czech 0x405")
+    for language, directory in group.items():
+        _, kind, count = struct.unpack_from("<HHH", directory, 0)
+        images = [struct.unpack_from("<BBBBHHIH", directory, 6 + 14 * i) for i in range(count)]
+        sizes = sorted(((w or 256, h or 256) for w, h, *_ in images), reverse=True)
+        if kind != 1 or sizes != [(48, 48), (32, 32), (16, 16)]:
+            faults.append(f"MAINICON holds the images {sizes}, not 48, 32 and 16 pixels")
+        for width, _, colors, _, _, bits, _, icon_id in images:
+            if bits != 8 and colors != 0:
+                faults.append(f"the {width}-pixel image of MAINICON has {bits} bits per pixel, not 256 colours")
+            if language not in resources.get((RT_ICON, icon_id), {}):
+                faults.append(f"icon image {icon_id} of MAINICON is missing")
+
+    forms = resources.get((RT_RCDATA, "TFORM1"), {})
+    if len(forms) != 1:
+        faults.append(f"{len(forms)} RCDATA resources TFORM1, not one")
+    for form in forms.values():
+        text = form.decode("latin-1")
+        if not text.startswith("object Form1: TForm1"):
+            faults.append("TFORM1 is not the description of Form1: TForm1")
+        if not re.search(rf"\bClientWidth = {client_width}\b", text):
+            faults.append(f"TFORM1 does not set ClientWidth = {client_width}")
+        data = re.search(r"Picture\.Data = \{([0-9A-Fa-f\s]*)\}", text)
+        jpeg = open(picture, "rb").read()
+        if not data or jpeg not in bytes.fromhex("".join(data.group(1).split())):
+            faults.append("TFORM1 does not carry the splash picture")
+
+    for language, manifest in resources.get((RT_MANIFEST, 1), {}).items():
+        if re.search(rb"dpiAware|dpiAwareness", manifest, re.I):
+            faults.append("the manifest declares DPI awareness")
+    return faults
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("exe")
+    parser.add_argument("--machine", choices=MACHINES, required=True)
+    parser.add_argument("--picture", required=True)
+    parser.add_argument("--client-width", type=int, required=True)
+    args = parser.parse_args()
+    faults = check(args.exe, args.machine, args.picture, args.client_width)
+    for fault in faults:
+        print(f"{args.exe}: {fault}")
+    if not faults:
+        print(f"{args.exe}: ok")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
