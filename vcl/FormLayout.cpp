@@ -1,5 +1,6 @@
 #include "FormLayout.h"
 
+#include <algorithm>
 #include <cstdint>
 
 int MulDiv(int number, int numerator, int denominator)
@@ -21,6 +22,15 @@ TPoint CentreOnMonitor(const platform::Rect& monitor, int width, int height)
     if (corner.y < monitor.top)
         corner.y = monitor.top;
     return corner;
+}
+
+bool operator==(const TFormLayout& a, const TFormLayout& b)
+{
+    auto same = [](const platform::Rect& r, const platform::Rect& s) {
+        return r.left == s.left && r.top == s.top && r.width == s.width && r.height == s.height;
+    };
+    return a.ClientWidth == b.ClientWidth && a.ClientHeight == b.ClientHeight &&
+           std::equal(a.Controls.begin(), a.Controls.end(), b.Controls.begin(), b.Controls.end(), same);
 }
 
 TFormLayout ScaleLayout(TFormLayout layout, int text_height, int designed_text_height)

@@ -21,8 +21,8 @@ struct TFormLayout {
     int ClientWidth = 0;
     int ClientHeight = 0;
     std::vector<platform::Rect> Controls;
-    friend bool operator==(const TFormLayout&, const TFormLayout&) = default;
 };
+bool operator==(const TFormLayout& a, const TFormLayout& b);
 
 // The designed layout at the screen's text height: positions and sizes times
 // text_height / designed_text_height; unchanged when the two are equal.

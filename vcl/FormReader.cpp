@@ -51,7 +51,7 @@ public:
         SkipBlanks();
         TObjectEntry entry;
         entry.Line = FLine;
-        if (ReadName() != "object")
+        if (!IsIdentStart(Peek()) || ReadName() != "object")
             Malformed(entry.Line, "'object' expected");
         entry.Name = ReadName();
         Expect(':');
@@ -278,7 +278,7 @@ void ReadChild(TForm& form, TWinControl& parent, const TObjectEntry& entry)
         control->SetParent(&parent);
     ReadProperties(form, *component, entry);
     if (!form.BindField(entry.Name, component))
-        error("field " + entry.Name + " of " + form.ClassName() + " is not a " + entry.ClassName);
+        error("field " + entry.Name + " of " + form.ClassName() + " does not take a " + entry.ClassName);
     if (!entry.Children.empty()) {
         auto* container = dynamic_cast<TWinControl*>(component);
         if (!container)
