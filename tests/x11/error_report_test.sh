@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The error report: with no launch file, or one held open by a writer, a click brings up a
+# dialog transient for the splash with the caption, the stop icon and the message; Enter,
+# Space, Escape and its OK button dismiss it; meanwhile the splash takes no click; afterwards
+# the splash is back in use, and once the file can be read the next click launches.
+# Usage: error_report_test.sh <program> <launch file name>
+source "$(dirname "$0")/harness.sh"
+exe=$1
+launch_file=$2
+
+start_display -screen 0 1024x768x24
+start_program "$exe"
+read -r sx sy sw sh < <(geometry "$splash")
+
+# Clicks the splash and checks the dialog that comes up; sets dialog.
+expect_report() {
+    local message=$1
+    click_at $((sx + 20)) $((sy + 20))
+    local windows
+    windows=$(wait_for_windows 2) || fail "no error report appeared"
+    dialog=$(grep -vx "$splash" <<<"$windows")
+    [ "$(property "$dialog" WM_NAME)" = "\"$TITLE\"" ] || fail "caption $(property "$dialog" WM_NAME)"
+    [ "$(property "$dialog" _MESSAGE_BOX_TEXT)" = "\"$message\"" ] ||
+        fail "message $(property "$dialog" _MESSAGE_BOX_TEXT), expected $message"
+    [ "$(property "$dialog" WM_TRANSIENT_FOR)" = "$(printf 'window id # 0x%x' "$splash")" ] ||
+        fail "not transient for the splash: $(property "$dialog" WM_TRANSIENT_FOR)"
+}
+
+expect_dismissed() {
+    wait_for_windows 1 >/dev/null || fail "the error report stayed"
+    program_running || fail "the program ended"
+    [ "$(program_windows)" = "$splash" ] || fail "the splash went away"
+}
+
+case_name="missing file"
+expect_report "File not found."
+read -r dx dy dw dh < <(geometry "$dialog")
+(( ${dx} + dw / 2 - (sx + sw / 2) <= 2 && sx + sw / 2 - (dx + dw / 2) <= 2 )) || fail "not centred across"
+(( ${dy} + dh / 2 - (sy + sh / 2) <= 2 && sy + sh / 2 - (dy + dh / 2) <= 2 )) || fail "not centred down"
+# The stop icon's red and the message's dark text are there, drawn on light ground.
+window_screenshot "$dialog" "$work/dialog.png"
+red=$(convert "$work/dialog.png" -fx 'r > 0.7 && g < 0.35 && b < 0.35' -format '%[fx:mean*w*h]' info:)
+dark=$(convert "$work/dialog.png" -fx 'r < 0.25 && g < 0.25 && b < 0.25' -format '%[fx:mean*w*h]' info:)
+(( ${red%.*} > 100 )) || fail "no stop icon ($red red pixels)"
+(( ${dark%.*} > 40 )) || fail "no text ($dark dark pixels)"
+echo "ok: $case_name: report with caption, icon and text, centred over the splash"
+
+case_name="splash while the report is up"
+write_launch_file "$launch_file"
+click_at $((sx + 20)) $((sy + 20))
+click_at $((sx + sw - 5)) $((sy + sh - 5))
+[ "$(started_count 0.5)" = 0 ] || fail "the splash took a click"
+[ "$(program_windows | grep -c .)" = 2 ] || fail "a second report, or none"
+echo "ok: $case_name takes no click"
+
+case_name="Return"
+xdotool key Return
+expect_dismissed
+echo "ok: $case_name dismisses it"
+
+case_name="click after the file is in place"
+click_at $((sx + 20)) $((sy + 20))
+wait_for_exit
+[ "$program_status" = 1 ] || fail "exit status $program_status"
+[ "$(started_count 0.5)" = 1 ] || fail "started $(started_count 0) times"
+echo "ok: $case_name launches"
+
+rm -f "$work/run/$launch_file" "$work/started"
+start_program "$exe"
+# name | how it is dismissed; each time the report comes up anew for the same failing click
+while IFS='|' read -r name dismiss; do
+    case_name=$name
+    expect_report "File not found."
+    if [ "$dismiss" = button ]; then
+        read -r dx dy dw dh < <(geometry "$dialog")
+        click_at $((dx + dw - 12 - 44)) $((dy + dh - 11 - 13))
+    else
+        xdotool key "$dismiss"
+    fi
+    expect_dismissed
+    echo "ok: $case_name dismisses it"
+done <<DISMISS
+Enter on the keypad|KP_Enter
+Space|space
+Escape|Escape
+OK button|button
+DISMISS
+
+case_name="file held open for writing"
+write_launch_file "$launch_file"
+sleep 30 >>"$work/run/$launch_file" &
+writer=$!
+expect_report "I/O error 32."
+xdotool key Return
+expect_dismissed
+kill "$writer"
+wait "$writer" 2>/dev/null || true
+click_at $((sx + 20)) $((sy + 20))
+wait_for_exit
+[ "$program_status" = 1 ] || fail "exit status $program_status after the writer closed"
+[ "$(started_count 0.5)" = 1 ] || fail "started $(started_count 0) times"
+echo "ok: $case_name: I/O error 32, and a launch once it is closed"
