@@ -27,6 +27,8 @@ DELIVERABLES = {"vortelin-start": ("vortelin.ini", 350), "sarvonik-start": ("sar
 CLIENT_HEIGHT = 250
 LAUNCH_LINE = b'record_command_line.exe "two words"  tail'
 RECORD = "launched.txt"
+# Height of a message box's bottom part that holds the OK button.
+BUTTON_ROW = 32
 
 
 class Failure(Exception):
@@ -81,6 +83,9 @@ class Image:
         rows = (self.pixels[r * self.width * 3:(r * self.width + width) * 3] for r in range(self.height))
         return Image(width, self.height, b"".join(rows))
 
+    def top_rows(self, height):
+        return Image(self.width, height, self.pixels[:self.width * height * 3])
+
     def differing_pixels(self, other):
         if (self.width, self.height) != (other.width, other.height):
             return self.width * self.height
@@ -92,6 +97,8 @@ class Image:
         subprocess.run(["convert", "ppm:-", str(path)], input=header + self.pixels, check=True)
 
 
+# Pointer moves are not waited for with xdotool's --sync, which hangs when the pointer is already
+# there; a short pause lets wine see the move before the button.
 class Desktop:
     """A private Xvfb of 1024x768 and the wine prefix's server, warmed up."""
 
@@ -152,13 +159,15 @@ class Desktop:
         return found
 
     def click(self, x, y, button=1):
-        self.xdotool("mousemove", "--sync", str(x), str(y))
+        log(f"click {button} at {x},{y}")
+        self.xdotool("mousemove", str(x), str(y))
         time.sleep(0.2)
         self.xdotool("click", str(button))
 
     def key(self, x, y, key):
         # Keys reach the window under the pointer.
-        self.xdotool("mousemove", "--sync", str(x), str(y))
+        log(f"key {key} at {x},{y}")
+        self.xdotool("mousemove", str(x), str(y))
         time.sleep(0.2)
         self.xdotool("key", key)
 
@@ -177,10 +186,14 @@ class Splash:
         self.launch_file, self.width = DELIVERABLES[Path(ARGS.exe).stem]
         self.process = desktop.start(ARGS.exe)
         self.window = wait_for("the splash window", self.find_window)
+        log(f"splash window {self.window}")
 
     def find_window(self):
         if self.process.poll() is not None:
-            raise Failure(f"the program ended with status {self.process.returncode} before its window came")
+            raise Failure(f"the program ended with status {self.process.returncode} while its window was expected")
+        return self.visible_window()
+
+    def visible_window(self):
         splashes = [w for w in self.desktop.windows() if (w.width, w.height) == (self.width, CLIENT_HEIGHT)]
         if len(splashes) > 1:
             raise Failure(f"{len(splashes)} splash windows: {splashes}")
@@ -195,7 +208,9 @@ class Splash:
             if self.process.poll() is not None:
                 raise Failure(f"the program ended with status {self.process.returncode}, no error report came")
             return (self.message_boxes() or [None])[0]
-        return wait_for("the error report", probe)
+        box = wait_for("the error report", probe)
+        log(f"error report {box}")
+        return box
 
     def click(self, button=1):
         self.desktop.click(*self.window.centre(), button)
@@ -205,6 +220,7 @@ class Splash:
             self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise Failure(f"the program is still running {timeout} s later, expected to end with {status}")
+        log(f"program ended with status {self.process.returncode}")
         if self.process.returncode != status:
             raise Failure(f"exit status {self.process.returncode}, expected {status}")
 
@@ -263,7 +279,12 @@ def reference_box(desktop, text):
 def check_error_report(desktop, splash, reference):
     box = splash.wait_for_message_box()
     time.sleep(0.5)
-    expect_same_picture("error-report", desktop.screenshot(box), reference, desktop.work)
+    seen = desktop.screenshot(box)
+    if (seen.width, seen.height) != (reference.width, reference.height):
+        raise Failure(f"error report of {seen.width}x{seen.height}, expected {reference.width}x{reference.height}")
+    # Icon and text; the button row is left out, as only one of the two boxes may have the focus.
+    text_area = reference.height - BUTTON_ROW
+    expect_same_picture("error-report", seen.top_rows(text_area), reference.top_rows(text_area), desktop.work)
     # The splash takes no click while the report is up: no second report comes.
     splash.desktop.click(splash.window.x + 10, splash.window.y + 10)
     time.sleep(1)
@@ -303,12 +324,12 @@ def case_launch(desktop):
             write_launch_file(desktop.work, other, b"record_command_line.exe wrong file")
     splash = Splash(desktop)
     # A double click acts as one click: the first release already launches.
-    desktop.xdotool("mousemove", "--sync", *map(str, splash.window.centre()))
+    desktop.xdotool("mousemove", *map(str, splash.window.centre()))
     time.sleep(0.2)
     desktop.xdotool("click", "--repeat", "2", "--delay", "80", "1")
     splash.expect_exit(1)
     expect_one_launch(desktop.work)
-    if splash.find_window() or splash.message_boxes():
+    if splash.visible_window() or splash.message_boxes():
         raise Failure("a window is left after the launch")
 
 
@@ -323,7 +344,7 @@ def case_clicks_that_start_nothing(desktop):
     # A press inside released outside the window.
     desktop.xdotool("mousedown", "1")
     time.sleep(0.2)
-    desktop.xdotool("mousemove", "--sync", "20", "20")
+    desktop.xdotool("mousemove", "20", "20")
     time.sleep(0.2)
     desktop.xdotool("mouseup", "1")
     time.sleep(2)
@@ -385,6 +406,13 @@ def case_file_in_use(desktop):
 
 
 CASES = {name[len("case_"):]: function for name, function in globals().items() if name.startswith("case_")}
+
+
+def log(event):
+    print(f"{time.monotonic() - STARTED:6.1f} s  {event}", flush=True)
+
+
+STARTED = time.monotonic()
 
 
 def main():
