@@ -71,6 +71,7 @@ void put_image(Drawable target, GC gc, XImage* image, int x, int y, int width, i
 
 // A colormap of the window's own, for a palette the shared default colormap has no room for.
 // Colours already taken in the default colormap are given back, and the background follows.
+// What was drawn through the old colormap now shows in false colours, so all is painted again.
 void switch_to_own_colormap(platform::Window* window)
 {
     Display* d = display();
@@ -83,6 +84,7 @@ void switch_to_own_colormap(platform::Window* window)
     ::Window list[] = {window->id};
     XSetWMColormapWindows(d, window->id, list, 1);
     install_colormap_if_unmanaged(window->cells);
+    XClearArea(d, window->id, 0, 0, 0, 0, True);
 }
 
 }  // namespace
