@@ -1,53 +1,16 @@
 #pragma once
-// Reading a form description: the text form syntax
-//
-//   object Form1: TForm1
-//     Caption = 'VORTELIN 2.0'
-//     Font.Height = -11
-//     object Image1: TImage
-//       Picture.Data = {0A544A50...}
-//       OnClick = Button1Click
-//     end
-//   end
-//
-// Values are integers, 'strings' (with '' for a quote and #nnn for a character), identifiers,
-// sets [a, b] and binary data {hex digits}. A malformed text, or a class, property, value or
-// handler the program does not know, raises an Exception that names it.
+// Building a form from its description: the components of the classes it names, their
+// properties, and the form's published fields and handlers bound by name. A class, property,
+// value or handler the program does not know raises an Exception that names it.
 
-#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "Classes.h"
+#include "FormParser.h"
 
 class TForm;
-
-struct TValue {
-    enum class Kind { Integer, String, Ident, Set, Binary };
-    Kind Type = Kind::Integer;
-    std::int64_t Integer = 0;
-    std::string Text;                // String, Ident, and Binary's bytes
-    std::vector<std::string> Items;  // Set
-};
-
-struct TPropertyEntry {
-    std::string Name;  // dotted: Font.Height
-    TValue Value;
-    int Line = 0;
-};
-
-struct TObjectEntry {
-    std::string Name;
-    std::string ClassName;
-    int Line = 0;
-    std::vector<TPropertyEntry> Properties;
-    std::vector<TObjectEntry> Children;
-};
-
-// The object tree of a description, before any component exists.
-TObjectEntry ParseFormText(std::string_view text);
 
 // Gives the form its name, properties and controls from the description, and binds its
 // published fields and handlers. The description's root class must be the form's class.
