@@ -98,8 +98,13 @@ std::vector<std::string> wrap(XftFont* font, const std::string& text, int max_wi
 }
 
 // The stop sign: a red disc with a white cross, smoothed by sampling each pixel 4 x 4 times.
-std::vector<std::uint8_t> stop_icon(int size, Color background)
+// On a colormapped screen the shades are rounded to a few, as colour cells are scarce there.
+std::vector<std::uint8_t> stop_icon(int size, Color background, bool few_shades)
 {
+    auto shade = [&](double sum) {
+        long value = std::lround(sum / 16);
+        return static_cast<std::uint8_t>(few_shades ? (value + 25) / 51 * 51 : value);
+    };
     std::vector<std::uint8_t> rgb(std::size_t(size) * size * 3);
     const double centre = size / 2.0, radius = size / 2.0 - 0.5;
     const double arm = radius * 0.42, half_stroke = size * 0.065;
@@ -126,9 +131,9 @@ std::vector<std::uint8_t> stop_icon(int size, Color background)
                     b += c.b;
                 }
             std::uint8_t* p = &rgb[3 * (std::size_t(y) * size + x)];
-            p[0] = static_cast<std::uint8_t>(std::lround(r / 16));
-            p[1] = static_cast<std::uint8_t>(std::lround(g / 16));
-            p[2] = static_cast<std::uint8_t>(std::lround(b / 16));
+            p[0] = shade(r);
+            p[1] = shade(g);
+            p[2] = shade(b);
         }
     return rgb;
 }
@@ -391,7 +396,7 @@ void ErrorDialog::paint()
     Canvas canvas(width_, height_);
     canvas.fill(Rect{0, 0, width_, button_strip_.top}, message_area);
     canvas.fill(button_strip_, button_face_color());
-    canvas.copy(stop_icon(icon_size_, message_area), icon_);
+    canvas.copy(stop_icon(icon_size_, message_area, !is_true_color()), icon_);
     int border = std::max(1, static_cast<int>(std::lround(scale_)));
     canvas.fill(button_, button_border);
     canvas.fill(Rect{button_.left + border, button_.top + border, button_.width - 2 * border,

@@ -26,6 +26,18 @@ expect_report() {
         fail "not transient for the splash: $(property "$dialog" WM_TRANSIENT_FOR)"
 }
 
+# The stop icon's red and the message's dark text are there, on light ground.
+check_report_pixels() {
+    window_screenshot "$dialog" "$work/dialog.png"
+    local red dark light
+    red=$(convert "$work/dialog.png" -fx 'r > 0.7 && g < 0.35 && b < 0.35' -format '%[fx:mean*w*h]' info:)
+    dark=$(convert "$work/dialog.png" -fx 'r < 0.25 && g < 0.25 && b < 0.25' -format '%[fx:mean*w*h]' info:)
+    light=$(convert "$work/dialog.png" -fx 'r > 0.85 && g > 0.85 && b > 0.85' -format '%[fx:mean]' info:)
+    (( ${red%.*} > 100 )) || fail "no stop icon ($red red pixels)"
+    (( ${dark%.*} > 40 )) || fail "no text ($dark dark pixels)"
+    awk -v l="$light" 'BEGIN { exit !(l > 0.8) }' || fail "the ground is not light ($light)"
+}
+
 expect_dismissed() {
     wait_for_windows 1 >/dev/null || fail "the error report stayed"
     program_running || fail "the program ended"
@@ -37,12 +49,7 @@ expect_report "File not found."
 read -r dx dy dw dh < <(geometry "$dialog")
 (( ${dx} + dw / 2 - (sx + sw / 2) <= 2 && sx + sw / 2 - (dx + dw / 2) <= 2 )) || fail "not centred across"
 (( ${dy} + dh / 2 - (sy + sh / 2) <= 2 && sy + sh / 2 - (dy + dh / 2) <= 2 )) || fail "not centred down"
-# The stop icon's red and the message's dark text are there, drawn on light ground.
-window_screenshot "$dialog" "$work/dialog.png"
-red=$(convert "$work/dialog.png" -fx 'r > 0.7 && g < 0.35 && b < 0.35' -format '%[fx:mean*w*h]' info:)
-dark=$(convert "$work/dialog.png" -fx 'r < 0.25 && g < 0.25 && b < 0.25' -format '%[fx:mean*w*h]' info:)
-(( ${red%.*} > 100 )) || fail "no stop icon ($red red pixels)"
-(( ${dark%.*} > 40 )) || fail "no text ($dark dark pixels)"
+check_report_pixels
 echo "ok: $case_name: report with caption, icon and text, centred over the splash"
 
 case_name="splash while the report is up"
@@ -100,3 +107,14 @@ wait_for_exit
 [ "$program_status" = 1 ] || fail "exit status $program_status after the writer closed"
 [ "$(started_count 0.5)" = 1 ] || fail "started $(started_count 0) times"
 echo "ok: $case_name: I/O error 32, and a launch once it is closed"
+
+case_name="8-bit screen"
+rm -f "$work/run/$launch_file"
+start_display -screen 0 1024x768x8
+start_program "$exe"
+read -r sx sy sw sh < <(geometry "$splash")
+expect_report "File not found."
+check_report_pixels
+xdotool key Escape
+expect_dismissed
+echo "ok: $case_name: the report is drawn in the splash's colours"
