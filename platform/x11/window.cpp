@@ -176,15 +176,15 @@ void create_application_window(const char* title_text) { x11::title = title_text
 
 void destroy_application_window() {}
 
-Window* create_window(const WindowSpec& spec, WindowEvents* events)
+Window* create_window(const WindowSpec& request, WindowEvents* events)
 {
     Display* d = display();
     const Connection& c = connection();
     const Atoms& a = atoms();
     auto* window = new Window;
     window->events = events;
-    window->width = std::max(1, spec.client_width);
-    window->height = std::max(1, spec.client_height);
+    window->width = std::max(1, request.client_width);
+    window->height = std::max(1, request.client_height);
     window->cells.colormap = c.default_colormap;
 
     XSetWindowAttributes attributes{};
@@ -199,7 +199,7 @@ Window* create_window(const WindowSpec& spec, WindowEvents* events)
     gc_values.graphics_exposures = False;
     window->gc = XCreateGC(d, window->id, GCGraphicsExposures, &gc_values);
 
-    set_top_level_properties(window->id, spec.caption, window->width, window->height);
+    set_top_level_properties(window->id, request.caption, window->width, window->height);
 
     MotifWmHints motif{MWM_HINTS_FUNCTIONS | MWM_HINTS_DECORATIONS,
                        MWM_FUNC_MOVE | MWM_FUNC_MINIMIZE | MWM_FUNC_CLOSE, 0, 0, 0};
