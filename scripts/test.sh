@@ -16,7 +16,8 @@ done
 # redirected: a cold start costs every test seconds, and inherited pipes can keep CTest waiting.
 export WINEPREFIX=${WINEPREFIX:-$PWD/build/wineprefix}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+mkdir -p "$WINEPREFIX"
+/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 || true
 /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
 trap '/usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 
