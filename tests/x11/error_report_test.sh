@@ -24,18 +24,30 @@ expect_report() {
         fail "message $(property "$dialog" _MESSAGE_BOX_TEXT), expected $message"
     [ "$(property "$dialog" WM_TRANSIENT_FOR)" = "$(printf 'window id # 0x%x' "$splash")" ] ||
         fail "not transient for the splash: $(property "$dialog" WM_TRANSIENT_FOR)"
+    # It takes the keyboard, though the pointer stays over the splash.
+    for _ in $(seq 50); do
+        [ "$(xdotool getwindowfocus)" = "$dialog" ] && return 0
+        sleep 0.1
+    done
+    fail "the report has not got the keyboard focus"
 }
 
 # The stop icon's red and the message's dark text are there, on light ground.
 check_report_pixels() {
-    window_screenshot "$dialog" "$work/dialog.png"
-    local red dark light
-    red=$(convert "$work/dialog.png" -fx 'r > 0.7 && g < 0.35 && b < 0.35' -format '%[fx:mean*w*h]' info:)
-    dark=$(convert "$work/dialog.png" -fx 'r < 0.25 && g < 0.25 && b < 0.25' -format '%[fx:mean*w*h]' info:)
-    light=$(convert "$work/dialog.png" -fx 'r > 0.85 && g > 0.85 && b > 0.85' -format '%[fx:mean]' info:)
-    (( ${red%.*} > 100 )) || fail "no stop icon ($red red pixels)"
-    (( ${dark%.*} > 40 )) || fail "no text ($dark dark pixels)"
-    awk -v l="$light" 'BEGIN { exit !(l > 0.8) }' || fail "the ground is not light ($light)"
+    local red dark light problem
+    for _ in $(seq 25); do  # until it has been painted
+        window_screenshot "$dialog" "$work/dialog.png"
+        red=$(convert "$work/dialog.png" -fx 'r > 0.7 && g < 0.35 && b < 0.35' -format '%[fx:mean*w*h]' info:)
+        dark=$(convert "$work/dialog.png" -fx 'r < 0.25 && g < 0.25 && b < 0.25' -format '%[fx:mean*w*h]' info:)
+        light=$(convert "$work/dialog.png" -fx 'r > 0.85 && g > 0.85 && b > 0.85' -format '%[fx:mean]' info:)
+        problem=
+        (( ${red%.*} > 100 )) || problem="no stop icon ($red red pixels)"
+        (( ${dark%.*} > 40 )) || problem="no text ($dark dark pixels)"
+        awk -v l="$light" 'BEGIN { exit !(l > 0.8) }' || problem="the ground is not light ($light)"
+        [ -z "$problem" ] && return 0
+        sleep 0.2
+    done
+    fail "$problem"
 }
 
 expect_dismissed() {
