@@ -37,6 +37,8 @@ small screen    | -screen 0 320x200x24                       | | | 0 0 $width $h
 primary left    | -screen 0 2560x1024x24 | *L 1280/339x1024/271+0+0 screen, R 1280/339x1024/271+1280+0 none | | $(( (1280 - width) / 2 )) 387 $width $height
 primary right   | -screen 0 2560x1024x24 | L 1280/339x1024/271+0+0 screen, *R 1280/339x1024/271+1280+0 none | | $(( 1280 + (1280 - width) / 2 )) 387 $width $height
 xinerama        | +xinerama -screen 0 1024x768x24 -screen 1 1280x1024x24 | | | 337 259 $width $height
+xinerama only   | -extension RANDR +xinerama -screen 0 1024x768x24 -screen 1 1280x1024x24 | | | 337 259 $width $height
+root window only | -extension RANDR -screen 0 800x600x24          | | | $(( (800 - width) / 2 )) 175 $width $height
 96 dpi          | -screen 0 1024x768x24                      | | Xft.dpi: 96 | 337 259 $width $height
 120 dpi         | -screen 0 1024x768x24                      | | Xft.dpi: 120 | $(( (1024 - (width * 16 * 2 + 13) / 26) / 2 )) 230 $(( (width * 16 * 2 + 13) / 26 )) 308
 CASES
