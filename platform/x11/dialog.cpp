@@ -288,6 +288,7 @@ void ErrorDialog::create(const char* caption)
     hints->height = hints->min_height = hints->max_height = height_;
     XSetWMNormalHints(d, id_, hints);
     XFree(hints);
+    set_window_manager_functions(id_, MWM_FUNC_MOVE | MWM_FUNC_CLOSE, true);
     if (owner_)
         XSetTransientForHint(d, id_, owner_->id);
     Atom type = a.net_wm_window_type_dialog, state = a.net_wm_state_modal;

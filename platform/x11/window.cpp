@@ -24,7 +24,6 @@ struct MotifWmHints {
     unsigned long status;
 };
 constexpr unsigned long MWM_HINTS_FUNCTIONS = 1, MWM_HINTS_DECORATIONS = 2;
-constexpr unsigned long MWM_FUNC_MOVE = 4, MWM_FUNC_MINIMIZE = 8, MWM_FUNC_CLOSE = 32;
 
 std::string program_name()
 {
@@ -131,6 +130,13 @@ void set_caption(::Window id, const char* caption)
     XChangeProperty(d, id, a.net_wm_icon_name, a.utf8_string, 8, PropModeReplace, bytes, length);
 }
 
+void set_window_manager_functions(::Window id, unsigned long functions, bool decorated)
+{
+    MotifWmHints motif{MWM_HINTS_FUNCTIONS | (decorated ? 0 : MWM_HINTS_DECORATIONS), functions, 0, 0, 0};
+    XChangeProperty(display(), id, atoms().motif_wm_hints, atoms().motif_wm_hints, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&motif), 5);
+}
+
 void set_top_level_properties(::Window id, const char* caption, int width, int height)
 {
     Display* d = display();
@@ -201,10 +207,7 @@ Window* create_window(const WindowSpec& request, WindowEvents* events)
 
     set_top_level_properties(window->id, request.caption, window->width, window->height);
 
-    MotifWmHints motif{MWM_HINTS_FUNCTIONS | MWM_HINTS_DECORATIONS,
-                       MWM_FUNC_MOVE | MWM_FUNC_MINIMIZE | MWM_FUNC_CLOSE, 0, 0, 0};
-    XChangeProperty(d, window->id, a.motif_wm_hints, a.motif_wm_hints, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&motif), 5);
+    set_window_manager_functions(window->id, MWM_FUNC_MOVE | MWM_FUNC_MINIMIZE | MWM_FUNC_CLOSE, false);
     Atom type = a.net_wm_window_type_normal;
     XChangeProperty(d, window->id, a.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&type), 1);

@@ -94,6 +94,9 @@ const std::string& application_title();
 // The properties every top-level window of ours carries: names, class, protocols, process,
 // a fixed size.
 void set_top_level_properties(::Window id, const char* caption, int width, int height);
+// What the window manager may do with the window (_MOTIF_WM_HINTS), and whether it frames it.
+constexpr unsigned long MWM_FUNC_MOVE = 4, MWM_FUNC_MINIMIZE = 8, MWM_FUNC_CLOSE = 32;
+void set_window_manager_functions(::Window id, unsigned long functions, bool decorated);
 // WM_NAME and _NET_WM_NAME.
 void set_caption(::Window id, const char* caption);
 
