@@ -169,8 +169,7 @@ private:
     XftFont* font_;
     double scale_;
     platform::Window* owner_ = nullptr;
-    ColorCells own_cells_;
-    ColorCells* cells_ = &own_cells_;
+    ColorCells cells_;
     ::Window id_ = 0;
     GC gc_ = nullptr;
     XftDraw* draw_ = nullptr;
@@ -191,10 +190,8 @@ ErrorDialog::ErrorDialog(const char* text, const char* caption)
     for (platform::Window* w : windows())
         if (w->mapped)
             owner_ = w;
-    if (owner_)
-        cells_ = &owner_->cells;  // the same colours as the window it belongs to
-    else
-        own_cells_.colormap = connection().default_colormap;
+    // The colormap of the window it belongs to, which is the one installed while it is up.
+    cells_.colormap = owner_ ? owner_->cells.colormap : connection().default_colormap;
     XGetInputFocus(display(), &previous_focus_, &previous_revert_);
     layout();
     create(caption);
@@ -206,13 +203,12 @@ ErrorDialog::~ErrorDialog()
     if (draw_)
         XftDrawDestroy(draw_);
     if (text_color_allocated_)
-        XftColorFree(d, connection().visual, cells_->colormap, &text_xft_);
+        XftColorFree(d, connection().visual, cells_.colormap, &text_xft_);
     if (gc_)
         XFreeGC(d, gc_);
     if (id_)
         XDestroyWindow(d, id_);
-    if (cells_ == &own_cells_)
-        release_cells(own_cells_);
+    release_cells(cells_);
     if (focused_)
         ignoring_errors([&] { XSetInputFocus(d, previous_focus_, previous_revert_, CurrentTime); });
     XFlush(d);
@@ -234,8 +230,6 @@ void ErrorDialog::layout()
     icon_ = Rect{margin, margin, icon_size_, icon_size_};
     int text_left = margin + icon_size_ + gap;
     text_area_ = Rect{text_left, margin + (content_height - text_height) / 2, text_width_max, text_height};
-    if (text_height < icon_size_)
-        icon_.top = margin;
 
     const int button_w = px(88), button_h = px(26), strip_h = button_h + 2 * px(11);
     width_ = std::max({text_left + text_width_max + margin, button_w + 2 * margin, px(240)});
@@ -267,10 +261,10 @@ void ErrorDialog::create(const char* caption)
     y = std::clamp(y, 0, std::max(0, DisplayHeight(d, c.screen) - height_));
 
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = pixel_for(*cells_, message_area);
+    attributes.background_pixel = pixel_for(cells_, message_area);
     // A thin frame of its own, for the screens without a window manager to frame it.
-    attributes.border_pixel = pixel_for(*cells_, Color{128, 128, 128});
-    attributes.colormap = cells_->colormap;
+    attributes.border_pixel = pixel_for(cells_, Color{128, 128, 128});
+    attributes.colormap = cells_.colormap;
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
                             StructureNotifyMask;
     id_ = XCreateWindow(d, c.root, x, y, width_, height_, 1, c.depth, InputOutput, c.visual,
@@ -300,11 +294,11 @@ void ErrorDialog::create(const char* caption)
                     reinterpret_cast<const unsigned char*>(text_.data()), static_cast<int>(text_.size()));
 
     if (font_ && is_true_color()) {
-        draw_ = XftDrawCreate(d, id_, c.visual, cells_->colormap);
+        draw_ = XftDrawCreate(d, id_, c.visual, cells_.colormap);
         XRenderColor render{static_cast<unsigned short>(text_color.r * 257),
                             static_cast<unsigned short>(text_color.g * 257),
                             static_cast<unsigned short>(text_color.b * 257), 0xFFFF};
-        text_color_allocated_ = XftColorAllocValue(d, c.visual, cells_->colormap, &render, &text_xft_);
+        text_color_allocated_ = XftColorAllocValue(d, c.visual, cells_.colormap, &render, &text_xft_);
     }
     XMapWindow(d, id_);
     XFlush(d);
@@ -424,7 +418,7 @@ void ErrorDialog::paint()
         for (const Line& line : lines)
             set_text(canvas, font_, *line.text, line.x, line.baseline, text_color);
 
-    put_rgb(id_, gc_, *cells_, canvas.data(), width_, height_, 0, 0);
+    put_rgb(id_, gc_, cells_, canvas.data(), width_, height_, 0, 0);
     if (server_draws_text)
         for (const Line& line : lines)
             XftDrawStringUtf8(draw_, &text_xft_, font_, line.x, line.baseline,
@@ -483,7 +477,7 @@ void ErrorDialog::run()
         if (e.xany.window == id_)
             handle(e);
         else
-            dispatch(e, true);
+            dispatch_during_modal_dialog(e);
     }
 }
 

@@ -3,10 +3,15 @@
 #include "x11.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace platform::x11 {
 
 namespace {
+
+// An error raised while a modal dialog runs its own loop waits for the program's next turn of
+// the event loop: the dialog is not the place to report it.
+std::exception_ptr pending_error;
 
 Rect united(const Rect& a, const Rect& b)
 {
@@ -90,12 +95,28 @@ void dispatch(XEvent& event, bool modal_dialog_up)
     }
 }
 
+void dispatch_during_modal_dialog(XEvent& event)
+{
+    try {
+        dispatch(event, true);
+    } catch (...) {
+        // The first error is the one to report; what follows from it is noise.
+        if (!pending_error)
+            pending_error = std::current_exception();
+    }
+}
+
 }  // namespace platform::x11
 
 namespace platform {
 
 void handle_message()
 {
+    if (x11::pending_error) {
+        std::exception_ptr error = x11::pending_error;
+        x11::pending_error = nullptr;
+        std::rethrow_exception(error);
+    }
     XEvent event;
     XNextEvent(x11::display(), &event);
     x11::dispatch(event, false);
