@@ -28,17 +28,6 @@ TEST(InOutErrorMessage, TableOfCodes)
     }
 }
 
-// The code of the I/O error that reading the file raises, or 0 when it reads.
-int error_code_of(const char* name)
-{
-    try {
-        read_first_line(name);
-        return 0;
-    } catch (const EInOutError& error) {
-        return error.ErrorCode;
-    }
-}
-
 class IoErrors : public ScratchDir {};
 
 TEST_F(IoErrors, MissingFileIsFileNotFound)

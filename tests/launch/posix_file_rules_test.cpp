@@ -13,16 +13,6 @@
 
 namespace {
 
-int error_code_of(const char* name)
-{
-    try {
-        read_first_line(name);
-        return 0;
-    } catch (const EInOutError& error) {
-        return error.ErrorCode;
-    }
-}
-
 class PosixFileRules : public ScratchDir {};
 
 TEST_F(PosixFileRules, FifoIsAccessDeniedAtOnceWithoutBlocking)

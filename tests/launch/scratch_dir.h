@@ -7,6 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "InOutError.h"
+#include "LaunchFile.h"
+
 class ScratchDir : public ::testing::Test {
 protected:
     void SetUp() override
@@ -36,3 +39,14 @@ protected:
 private:
     std::filesystem::path previous_;
 };
+
+// The code of the I/O error that reading the file raises, or 0 when it reads.
+inline int error_code_of(const char* name)
+{
+    try {
+        read_first_line(name);
+        return 0;
+    } catch (const EInOutError& error) {
+        return error.ErrorCode;
+    }
+}
