@@ -51,7 +51,7 @@ while IFS='|' read -r name actions; do
     case_name=$name
     # shellcheck disable=SC2086
     xdotool $actions
-    settle
+    settle 0.3
     program_running || fail "the program ended"
     [ "$(program_windows)" = "$splash" ] || fail "the window went away"
     [ "$(started_count 0.2)" = 0 ] || fail "something was started"

@@ -59,8 +59,8 @@ expect_dismissed() {
 case_name="missing file"
 expect_report "File not found."
 read -r dx dy dw dh < <(geometry "$dialog")
-(( ${dx} + dw / 2 - (sx + sw / 2) <= 2 && sx + sw / 2 - (dx + dw / 2) <= 2 )) || fail "not centred across"
-(( ${dy} + dh / 2 - (sy + sh / 2) <= 2 && sy + sh / 2 - (dy + dh / 2) <= 2 )) || fail "not centred down"
+(( dx + dw / 2 - (sx + sw / 2) <= 2 && sx + sw / 2 - (dx + dw / 2) <= 2 )) || fail "not centred across"
+(( dy + dh / 2 - (sy + sh / 2) <= 2 && sy + sh / 2 - (dy + dh / 2) <= 2 )) || fail "not centred down"
 check_report_pixels
 echo "ok: $case_name: report with caption, icon and text, centred over the splash"
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # sets splash and program_status for the tests
 # Shared by the black-box tests of the splash programs: a private X server, the program started
 # in a folder of its own, and ways to look at its windows. Sourced, not run.
 #
@@ -41,7 +42,8 @@ start_display() {
     xvfb_pid=$!
     for _ in $(seq 100); do
         if grep -q . "$work/display" 2>/dev/null; then
-            export DISPLAY=":$(head -n 1 "$work/display")"
+            DISPLAY=":$(head -n 1 "$work/display")"
+            export DISPLAY
             return 0
         fi
         kill -0 "$xvfb_pid" 2>/dev/null || break

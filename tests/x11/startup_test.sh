@@ -7,7 +7,7 @@ exe=$1
 
 strace -f -o /dev/null true 2>/dev/null || { echo "strace cannot trace here"; exit 77; }
 start_display -screen 0 1024x768x24
-program_status=
+
 (cd "$work/run" && exec strace -f -e trace=open,openat -o "$work/trace" "$exe") >"$work/program.log" 2>&1 &
 program_pid=$!
 splash=$(wait_for_windows 1) || fail "no window appeared"
@@ -28,4 +28,4 @@ echo "ok: $case_name opens the fonts"
 
 # strace waits for its program; end the program itself.
 traced=$(pgrep -P "$program_pid" || true)
-[ -z "$traced" ] || kill $traced
+for pid in $traced; do kill "$pid"; done
