@@ -3,10 +3,11 @@
 # dialog transient for the splash with the caption, the stop icon and the message; Enter,
 # Space, Escape and its OK button dismiss it; meanwhile the splash takes no click; afterwards
 # the splash is back in use, and once the file can be read the next click launches.
-# Usage: error_report_test.sh <program> <launch file name>
+# Usage: error_report_test.sh <program> <launch file name> <close_window helper>
 source "$(dirname "$0")/harness.sh"
 exe=$1
 launch_file=$2
+close_window=$3
 
 start_display -screen 0 1024x768x24
 start_program "$exe"
@@ -68,9 +69,11 @@ case_name="splash while the report is up"
 write_launch_file "$launch_file"
 click_at $((sx + 20)) $((sy + 20))
 click_at $((sx + sw - 5)) $((sy + sh - 5))
+"$close_window" "$splash"
 [ "$(started_count 0.5)" = 0 ] || fail "the splash took a click"
+program_running || fail "the splash took the close command"
 [ "$(program_windows | grep -c .)" = 2 ] || fail "a second report, or none"
-echo "ok: $case_name takes no click"
+echo "ok: $case_name takes no click and no close command"
 
 case_name="Return"
 xdotool key Return
@@ -93,6 +96,8 @@ while IFS='|' read -r name dismiss; do
     if [ "$dismiss" = button ]; then
         read -r dx dy dw dh < <(geometry "$dialog")
         click_at $((dx + dw - 12 - 44)) $((dy + dh - 11 - 13))
+    elif [ "$dismiss" = close ]; then
+        "$close_window" "$dialog"
     else
         xdotool key "$dismiss"
     fi
@@ -103,6 +108,7 @@ Enter on the keypad|KP_Enter
 Space|space
 Escape|Escape
 OK button|button
+the close command|close
 DISMISS
 
 case_name="file held open for writing"
