@@ -3,7 +3,7 @@
 # program with status 1; other buttons, the wheel, keys, and a press that is released outside
 # start nothing; the close command ends it with status 0.
 # Usage: click_test.sh <program> <launch file name> <close_window helper>
-# shellcheck source=harness.sh
+# shellcheck source=SCRIPTDIR/harness.sh
 source "$(dirname "$0")/harness.sh"
 exe=$1
 launch_file=$2

@@ -4,7 +4,7 @@
 # Space, Escape and its OK button dismiss it; meanwhile the splash takes no click; afterwards
 # the splash is back in use, and once the file can be read the next click launches.
 # Usage: error_report_test.sh <program> <launch file name> <close_window helper>
-# shellcheck source=harness.sh
+# shellcheck source=SCRIPTDIR/harness.sh
 source "$(dirname "$0")/harness.sh"
 exe=$1
 launch_file=$2

@@ -3,7 +3,7 @@
 # picture, every pixel, clipped to the client area; at 120 dpi the unscaled picture with the
 # button face around it; on an 8-bit screen at most 236 colours, libjpeg's own quantisation.
 # Usage: pixels_test.sh <program> <client width> <splash.jpg>
-# shellcheck source=harness.sh
+# shellcheck source=SCRIPTDIR/harness.sh
 source "$(dirname "$0")/harness.sh"
 exe=$1
 width=$2

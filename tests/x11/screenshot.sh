@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A PNG of the splash as it comes up on a 1024 x 768 screen, for the README.
 # Usage: screenshot.sh <program> <out.png>
-# shellcheck source=harness.sh
+# shellcheck source=SCRIPTDIR/harness.sh
 source "$(dirname "$0")/harness.sh"
 exe=$1
 out=$2

@@ -2,7 +2,7 @@
 # Start-up does only what the picture needs: no font or font configuration is opened until the
 # first error report is shown. Watched with strace; skipped where strace cannot trace.
 # Usage: startup_test.sh <program>
-# shellcheck source=harness.sh
+# shellcheck source=SCRIPTDIR/harness.sh
 source "$(dirname "$0")/harness.sh"
 exe=$1
 

@@ -2,7 +2,7 @@
 # The splash window as the window manager and the user see it: one window, borderless, named,
 # with its icon, at the expected place and size on several monitor layouts and resolutions.
 # Usage: window_test.sh <program> <client width>
-# shellcheck source=harness.sh
+# shellcheck source=SCRIPTDIR/harness.sh
 source "$(dirname "$0")/harness.sh"
 exe=$1
 width=$2
