@@ -43,8 +43,8 @@ void expose(platform::Window* window, const XExposeEvent& e)
     window->events->paint(window->exposed);
 }
 
-}  // namespace
-
+// Runs one event through the program's windows. While a modal dialog is up, input events of
+// the other windows are dropped and only their painting and bookkeeping go on.
 void dispatch(XEvent& event, bool modal_dialog_up)
 {
     if (event.type == MappingNotify) {
@@ -94,6 +94,8 @@ void dispatch(XEvent& event, bool modal_dialog_up)
         break;
     }
 }
+
+}  // namespace
 
 void dispatch_during_modal_dialog(XEvent& event)
 {

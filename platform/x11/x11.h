@@ -106,11 +106,9 @@ std::vector<unsigned long> icon_property(std::string_view ico);
 // Tells the window its capture is gone because it was unmapped.
 void capture_ended_by_unmap(platform::Window* window);
 
-// Runs one event through the program's windows. While a modal dialog is up, input events of
-// the other windows are dropped and only their painting and bookkeeping go on.
-void dispatch(XEvent& event, bool modal_dialog_up);
-// The same for a modal dialog's loop: an error raised by a handler is kept and raised by the
-// next handle_message().
+// Runs one event of the program's other windows while a modal dialog is up: their input is
+// dropped, their painting and bookkeeping go on. An error raised by a handler is kept and
+// raised by the next handle_message().
 void dispatch_during_modal_dialog(XEvent& event);
 
 // Draws RGB pixels, rows top down, onto a drawable of the default visual.
