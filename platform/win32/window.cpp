@@ -160,7 +160,10 @@ void show_window(Window* window, ShowMode mode)
     switch (mode) {
     case ShowMode::normal:
         win32::show_application_window(SW_SHOWNA);
-        ShowWindow(window->hwnd, SW_SHOWNORMAL);
+        // Shown first and activated after: the same to the user, but Wine then leaves the
+        // window to itself instead of to a window manager, and hides it without waiting for one.
+        ShowWindow(window->hwnd, SW_SHOWNA);
+        SetForegroundWindow(window->hwnd);
         break;
     case ShowMode::maximized:
         win32::show_application_window(SW_SHOWNA);

@@ -100,7 +100,15 @@ class Image:
 # Pointer moves are not waited for with xdotool's --sync, which hangs when the pointer is already
 # there; a short pause lets wine see the move before the button.
 class Desktop:
-    """A private Xvfb of 1024x768 and the wine prefix's server, warmed up."""
+    """A private Xvfb of 1024x768 with a wine session of its own.
+
+    The session is a prefix of the test's own that shares drive C with the project's prefix
+    (the one scripts/wine-run.sh uses), so it costs no copy of Windows, yet has its own wine
+    server: its own Windows desktop, bound to this Xvfb. A shared server has one desktop for
+    all tests, on which every splash sits at the same place and a click from any X server goes
+    to the window under the pointer there; and a server warmed up without a display keeps a
+    desktop that can open no window.
+    """
 
     def __init__(self, work):
         self.work = work
@@ -115,20 +123,34 @@ class Desktop:
             number = reported.readline().strip()
         if not number:
             raise Failure("Xvfb did not start")
-        prefix = os.environ.get("WINEPREFIX") or f"{os.environ.get('TMPDIR', '/tmp')}/vortelin-wineprefix"
-        self.env = dict(os.environ, DISPLAY=f":{number}", WINEPREFIX=prefix, WINEDEBUG="-all")
         self.processes = []
-        self.warm_up_wine(prefix)
+        prefix = self.private_prefix(work / "wineprefix")
+        self.env = dict(os.environ, DISPLAY=f":{number}", WINEPREFIX=str(prefix), WINEDEBUG="-all")
 
-    def warm_up_wine(self, prefix):
-        # The first test to come creates the prefix; the others wait for it instead of racing.
+    @staticmethod
+    def private_prefix(prefix):
+        shared = Path(os.environ.get("WINEPREFIX") or f"{os.environ.get('TMPDIR', '/tmp')}/vortelin-wineprefix")
         quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        headless = {k: v for k, v in self.env.items() if k != "DISPLAY"}
-        with open(f"{prefix}.lock", "w") as lock:
+        # The first test to come creates the project's prefix; the others wait for it.
+        with open(f"{shared}.lock", "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            # Persistent for a while, so the tests after this one find it running.
-            subprocess.run(["/usr/lib/wine/wineserver", "-p30"], env=headless, **quiet)
-            subprocess.run([ARGS.wine, "cmd", "/c", "exit"], env=headless, timeout=120, **quiet)
+            if not (shared / "system.reg").exists():
+                headless = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+                subprocess.run([ARGS.wine, "wineboot", "-i"], env=dict(headless, WINEPREFIX=str(shared)),
+                               timeout=300, **quiet)
+                try:  # the registry is on disk once the server has ended
+                    subprocess.run(["/usr/lib/wine/wineserver", "-w"],
+                                   env=dict(headless, WINEPREFIX=str(shared)), timeout=60, **quiet)
+                except subprocess.TimeoutExpired:
+                    pass
+            prefix.mkdir()
+            for entry in shared.iterdir():  # the registry and the prefix's version stamp
+                if entry.is_file():
+                    shutil.copy2(entry, prefix / entry.name)
+        (prefix / "dosdevices").mkdir()
+        (prefix / "dosdevices" / "c:").symlink_to(shared.resolve() / "drive_c")
+        (prefix / "dosdevices" / "z:").symlink_to("/")
+        return prefix
 
     def start(self, *command):
         log = open(self.work / f"{Path(command[0]).stem}.log", "ab")
@@ -142,6 +164,8 @@ class Desktop:
             if process.poll() is None:
                 process.kill()
                 process.wait()
+        subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.xvfb.terminate()
         self.xvfb.wait()
 
