@@ -1,5 +1,6 @@
 #include "LaunchAction.h"
 
+#include <exception>
 #include <string>
 
 #include "LaunchFile.h"
@@ -31,4 +32,6 @@ void run_launch_action(const char* launch_file_name, LaunchServices& services)
         services.start_command(line.c_str(), SW_SHOWNOACTIVATE);
     }
     services.end_program(1);
+    // A services object whose end returns has broken its promise; there is no way on from here.
+    std::terminate();
 }
