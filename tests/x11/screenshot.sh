@@ -3,7 +3,7 @@
 # Usage: screenshot.sh <program> <out.png>
 # shellcheck source=SCRIPTDIR/harness.sh
 source "$(dirname "$0")/harness.sh"
-exe=$1
+exe=$(realpath "$1")
 out=$2
 case "$out" in /*) ;; *) out="$PWD/$out" ;; esac
 
