@@ -429,6 +429,31 @@ def case_file_in_use(desktop):
     expect_one_launch(desktop.work)
 
 
+def case_minimized_start(desktop):
+    """Started minimised (show command 7, as from a shortcut), the application is minimised
+    and takes its splash with it; the window is there all the same and obeys the close command."""
+    launch_file, width = DELIVERABLES[Path(ARGS.exe).stem]
+    write_launch_file(desktop.work, launch_file)
+    process = desktop.start(ARGS.starter, "7", ARGS.exe)
+    wait_for("the application window", lambda: [w for w in desktop.windows() if (w.width, w.height) == (1, 1)])
+    time.sleep(2)
+    shown = [w for w in desktop.windows() if (w.width, w.height) == (width, CLIENT_HEIGHT)]
+    if shown:
+        raise Failure(f"the splash is shown although the program was started minimised: {shown}")
+    if process.poll() is not None:
+        raise Failure(f"the program ended with status {process.returncode}")
+    closer = desktop.start(ARGS.closer)
+    if closer.wait(30) != 0:
+        raise Failure("the close command found no splash window")
+    try:
+        process.wait(30)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not end on the close command")
+    if process.returncode != 0:
+        raise Failure(f"exit status {process.returncode} after the close command, expected 0")
+    expect_nothing_started(desktop.work)
+
+
 CASES = {name[len("case_"):]: function for name, function in globals().items() if name.startswith("case_")}
 
 
@@ -444,10 +469,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=CASES)
     for option in ("exe", "wine", "picture", "djpeg", "recorder", "closer", "reference_box", "holder",
-                   "work_dir"):
+                   "starter", "work_dir"):
         parser.add_argument("--" + option.replace("_", "-"), required=True)
     ARGS = parser.parse_args()
-    for option in ("exe", "recorder", "closer", "reference_box", "holder"):
+    for option in ("exe", "recorder", "closer", "reference_box", "holder", "starter"):
         setattr(ARGS, option, str(Path(getattr(ARGS, option)).resolve()))  # run from the work folder
 
     work = Path(ARGS.work_dir)
