@@ -29,6 +29,8 @@ LAUNCH_LINE = b'record_command_line.exe "two words"  tail'
 RECORD = "launched.txt"
 # Height of a message box's bottom part that holds the OK button.
 BUTTON_ROW = 32
+# The primary monitor on the right of the other one, as (width, height, x, y) on the X screen.
+TWO_HEADS = [(1024, 768, 1024, 0), (1024, 768, 0, 0)]
 
 
 class Failure(Exception):
@@ -110,22 +112,39 @@ class Desktop:
     desktop that can open no window.
     """
 
-    def __init__(self, work):
+    def __init__(self, work, heads=None):
+        """heads: (width, height, x, y) of each monitor, the primary first; one 1024x768 screen
+        when not given. Several heads are a Xephyr with Xinerama inside the Xvfb, as wine reads
+        no RandR monitors of an Xvfb."""
         self.work = work
+        self.servers = []
+        if heads is None:
+            number = self.start_x_server(["Xvfb", "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24"], os.environ)
+        else:
+            width = max(x + w for w, h, x, y in heads)
+            height = max(y + h for w, h, x, y in heads)
+            outer = self.start_x_server(["Xvfb", "-screen", "0", f"{width}x{height}x24"], os.environ)
+            screens = []
+            for w, h, x, y in heads:
+                screens += ["-origin", f"{x},{y}", "-screen", f"{w}x{h}+{x}+{y}x24"]
+            number = self.start_x_server(["Xephyr", "+xinerama", "-extension", "RANDR", *screens],
+                                         dict(os.environ, DISPLAY=f":{outer}"))
+        self.processes = []
+        prefix = self.private_prefix(work / "wineprefix")
+        self.env = dict(os.environ, DISPLAY=f":{number}", WINEPREFIX=str(prefix), WINEDEBUG="-all")
+
+    def start_x_server(self, command, env):
         read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24",
-             "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=open(work / "xvfb.log", "wb"))
+        log = open(self.work / f"{command[0].lower()}.log", "ab")
+        self.servers.append(subprocess.Popen(
+            [*command, "-displayfd", str(write_end), "-nolisten", "tcp"], env=env, pass_fds=(write_end,),
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log))
         os.close(write_end)
         with os.fdopen(read_end) as reported:
             number = reported.readline().strip()
         if not number:
-            raise Failure("Xvfb did not start")
-        self.processes = []
-        prefix = self.private_prefix(work / "wineprefix")
-        self.env = dict(os.environ, DISPLAY=f":{number}", WINEPREFIX=str(prefix), WINEDEBUG="-all")
+            raise Failure(f"{command[0]} did not start")
+        return number
 
     @staticmethod
     def private_prefix(prefix):
@@ -166,8 +185,9 @@ class Desktop:
                 process.wait()
         subprocess.run(["/usr/lib/wine/wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.xvfb.terminate()
-        self.xvfb.wait()
+        for server in reversed(self.servers):
+            server.terminate()
+            server.wait()
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout
@@ -339,6 +359,16 @@ def case_appearance(desktop):
     expect_same_picture("splash", desktop.screenshot(splash.window), expected, desktop.work)
 
 
+def case_two_monitors(desktop):
+    """The window is centred on the primary monitor, whatever lies left of it. Wine puts the
+    primary monitor at the desktop's origin, so the other one is at negative x."""
+    splash = Splash(desktop)
+    width, height, x, y = TWO_HEADS[0]
+    expected = (x + (width - splash.width) // 2, y + (height - CLIENT_HEIGHT) // 2)
+    if (splash.window.x, splash.window.y) != expected:
+        raise Failure(f"splash at {splash.window}, expected centred on the primary monitor at {expected}")
+
+
 def case_launch(desktop):
     name, _ = DELIVERABLES[Path(ARGS.exe).stem]
     write_launch_file(desktop.work, name)
@@ -479,7 +509,7 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     shutil.copy(ARGS.recorder, work / "record_command_line.exe")
-    desktop = Desktop(work)
+    desktop = Desktop(work, TWO_HEADS if ARGS.case == "two_monitors" else None)
     try:
         CASES[ARGS.case](desktop)
     except Failure as failure:
