@@ -298,7 +298,14 @@ def expect_nothing_started(work):
         raise Failure(f"started {recorded_lines(work)}, expected nothing")
 
 
-def expect_same_picture(what, seen, expected, work):
+def expect_picture_soon(what, grab, expected, work, timeout=10):
+    """The pixels grab() returns equal the expected ones within the timeout: a paint may come
+    a moment after its window."""
+    deadline = time.monotonic() + timeout
+    seen = grab()
+    while seen.differing_pixels(expected) and time.monotonic() < deadline:
+        time.sleep(0.2)
+        seen = grab()
     wrong = seen.differing_pixels(expected)
     if wrong:
         seen.save_png(work / f"{what}-seen.png")
@@ -307,13 +314,24 @@ def expect_same_picture(what, seen, expected, work):
                       f"(seen {seen.width}x{seen.height}); see {work}")
 
 
+def settled_screenshot(desktop, window, timeout=10):
+    """The window's pixels once painting is over: two screenshots in a row that agree."""
+    previous = desktop.screenshot(window)
+    deadline = time.monotonic() + timeout
+    while True:
+        time.sleep(0.3)
+        current = desktop.screenshot(window)
+        if current.pixels == previous.pixels or time.monotonic() > deadline:
+            return current
+        previous = current
+
+
 def reference_box(desktop, text):
     """What the error report must look like: the system's own message box with the text."""
     caption = "reference"
     process = desktop.start(ARGS.reference_box, text, caption)
     box = wait_for("the reference message box", lambda: (desktop.windows(f"^{caption}$") or [None])[0])
-    time.sleep(0.5)
-    picture = desktop.screenshot(box)
+    picture = settled_screenshot(desktop, box)
     process.kill()
     process.wait()
     wait_for("the reference box to go", lambda: not desktop.windows(f"^{caption}$"))
@@ -322,13 +340,12 @@ def reference_box(desktop, text):
 
 def check_error_report(desktop, splash, reference):
     box = splash.wait_for_message_box()
-    time.sleep(0.5)
-    seen = desktop.screenshot(box)
-    if (seen.width, seen.height) != (reference.width, reference.height):
-        raise Failure(f"error report of {seen.width}x{seen.height}, expected {reference.width}x{reference.height}")
+    if (box.width, box.height) != (reference.width, reference.height):
+        raise Failure(f"error report of {box.width}x{box.height}, expected {reference.width}x{reference.height}")
     # Icon and text; the button row is left out, as only one of the two boxes may have the focus.
     text_area = reference.height - BUTTON_ROW
-    expect_same_picture("error-report", seen.top_rows(text_area), reference.top_rows(text_area), desktop.work)
+    expect_picture_soon("error-report", lambda: desktop.screenshot(box).top_rows(text_area),
+                        reference.top_rows(text_area), desktop.work)
     # The splash takes no click while the report is up: no second report comes.
     splash.desktop.click(splash.window.x + 10, splash.window.y + 10)
     time.sleep(1)
@@ -352,11 +369,7 @@ def case_appearance(desktop):
     decoded = subprocess.run([ARGS.djpeg, "-dct", "float", "-ppm", ARGS.picture],
                              capture_output=True, check=True).stdout
     expected = Image.from_ppm(decoded).left_columns(splash.width)
-    # The first paint may come a moment after the window.
-    wait_for_paint = time.monotonic() + 10
-    while desktop.screenshot(splash.window).differing_pixels(expected) and time.monotonic() < wait_for_paint:
-        time.sleep(0.2)
-    expect_same_picture("splash", desktop.screenshot(splash.window), expected, desktop.work)
+    expect_picture_soon("splash", lambda: desktop.screenshot(splash.window), expected, desktop.work)
 
 
 def case_two_monitors(desktop):
