@@ -116,7 +116,7 @@ void destroy_application_window();
 
 // Creates a hidden, borderless, not resizable top-level window owned by the application
 // window, with the program's icon (resource "MAINICON").
-Window* create_window(const WindowSpec& spec, WindowEvents* events);
+Window* create_window(const WindowSpec& request, WindowEvents* events);
 void destroy_window(Window* window);
 
 enum class ShowMode { normal, maximized, minimized };

@@ -108,27 +108,27 @@ void destroy_application_window()
     win32::the_application_window = nullptr;
 }
 
-Window* create_window(const WindowSpec& spec, WindowEvents* events)
+Window* create_window(const WindowSpec& request, WindowEvents* events)
 {
     win32::register_window_classes();
     // Borderless, so the outer size is the client size; not WS_EX_TOPMOST, not resizable,
     // no system menu. Owned by the application window, which keeps it off the task bar.
     const DWORD style = WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
     const DWORD ex_style = 0;
-    RECT outer{0, 0, spec.client_width, spec.client_height};
+    RECT outer{0, 0, request.client_width, request.client_height};
     AdjustWindowRectEx(&outer, style, FALSE, ex_style);
 
     auto* window = new Window;
     window->events = events;
     win32::live_windows.push_back(window);
-    window->hwnd = CreateWindowExA(ex_style, win32::window_class_name, spec.caption, style, 0, 0,
+    window->hwnd = CreateWindowExA(ex_style, win32::window_class_name, request.caption, style, 0, 0,
                                    outer.right - outer.left, outer.bottom - outer.top,
                                    win32::the_application_window, nullptr,
                                    win32::program_instance(), nullptr);
     if (!window->hwnd) {
         win32::live_windows.pop_back();
         delete window;
-        throw std::runtime_error(std::string("Cannot create the window ") + spec.caption);
+        throw std::runtime_error(std::string("Cannot create the window ") + request.caption);
     }
     SendMessageA(window->hwnd, WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(win32::program_icon(false)));
