@@ -14,7 +14,7 @@ packages=(
   g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 binutils-mingw-w64
   nasm dpkg-dev
   wine64 xvfb xserver-xephyr xdotool x11-utils x11-xserver-utils imagemagick
-  fontconfig fonts-dejavu-core strace
+  python3 fontconfig fonts-dejavu-core strace
   fonts-ebgaramond fonts-lato
 )
 
