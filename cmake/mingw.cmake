@@ -5,8 +5,15 @@ set(CMAKE_C_COMPILER ${triplet}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${triplet}-g++-posix)
 set(CMAKE_RC_COMPILER ${triplet}-windres)
 set(CMAKE_ASM_NASM_COMPILER nasm)
-# Appended, so that a prefix given with -DCMAKE_FIND_ROOT_PATH stays visible.
-list(APPEND CMAKE_FIND_ROOT_PATH /usr/${triplet})
+# The libraries scripts/setup.sh builds for the target live under $VORTELIN_DEPS, with the
+# same default there and here. Appended, so that a prefix given with -DCMAKE_FIND_ROOT_PATH
+# stays visible.
+if(DEFINED ENV{VORTELIN_DEPS} AND NOT "$ENV{VORTELIN_DEPS}" STREQUAL "")
+  set(VORTELIN_DEPS $ENV{VORTELIN_DEPS})
+else()
+  set(VORTELIN_DEPS /opt/vortelin-deps)
+endif()
+list(APPEND CMAKE_FIND_ROOT_PATH ${VORTELIN_DEPS}/${triplet} /usr/${triplet})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

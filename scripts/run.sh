@@ -4,7 +4,7 @@
 # under a private Xvfb, is clicked there once, and a screenshot is kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh linux
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target vortelin-start sarvonik-start
 

@@ -1,24 +1,44 @@
 #!/usr/bin/env bash
-# Installs everything the three builds and their tests need on a Debian 12 machine.
-# What is already there is skipped, so running it again costs a few seconds.
+# Installs what the builds need on a Debian 12 machine, as root or as a sudo user.
+#
+#   bash scripts/setup.sh linux   the Linux build, its packages and the demo (scripts/run.sh)
+#   bash scripts/setup.sh         everything: also the two Windows builds and all the tests
+#
+# What is already there is skipped, so running it again costs a few seconds. The mingw
+# libraries go to $VORTELIN_DEPS (default /opt/vortelin-deps, the same default as the
+# Windows toolchain files in cmake/).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 deps=${VORTELIN_DEPS:-/opt/vortelin-deps}
+part=${1:-all}
+case $part in
+  linux | all) ;;
+  *) echo "usage: setup.sh [linux|all]" >&2; exit 2 ;;
+esac
 
-packages=(
+# The Linux build with its unit tests, its packages' icons, and the demo on a private Xvfb.
+linux_packages=(
   cmake g++ make pkg-config ninja-build
-  libjpeg62-turbo-dev libjpeg-turbo-progs
+  libjpeg62-turbo-dev libjpeg-turbo-progs libgtest-dev googletest
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxft-dev libfontconfig-dev
-  libgtest-dev googletest
-  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 binutils-mingw-w64
-  nasm dpkg-dev
-  wine64 xvfb xserver-xephyr xdotool x11-utils x11-xserver-utils imagemagick
-  python3 fontconfig fonts-dejavu-core strace
-  fonts-ebgaramond fonts-lato
+  icoutils dpkg-dev
+  xvfb xdotool x11-utils imagemagick fonts-dejavu-core
 )
+# The two Windows builds and every test.
+test_packages=(
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
+  nasm
+  wine64 xserver-xephyr x11-xserver-utils
+  python3 fontconfig strace
+  fonts-ebgaramond fonts-lato
+  desktop-file-utils lintian fakeroot
+)
+packages=("${linux_packages[@]}")
+[ "$part" = all ] && packages+=("${test_packages[@]}")
 
+# Every step that writes outside the tree goes through here.
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+apt_get() { as_root apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,37 +46,49 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+[ "$part" = linux ] && exit 0
+
+# The source package is fetched from the suite this machine runs.
+suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[ -n "$suite" ] || { echo "setup: /etc/os-release names no VERSION_CODENAME" >&2; exit 1; }
+# The logs stay in the tree, where the calling user may write.
+logs=$here/build/setup-logs
+mkdir -p "$logs"
 
 # Debian's own source package of libjpeg-turbo, built static with its SIMD code for each mingw target.
 build_libjpeg() {
   local triplet=$1 prefix=$deps/$1
   [ -f "$prefix/lib/libjpeg.a" ] && return 0
   local work=$deps/src
-  mkdir -p "$work"
   if ! ls -d "$work"/libjpeg-turbo-*/ >/dev/null 2>&1; then
     if ! grep -rqs '^deb-src\|^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-      printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' \
+      printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' "Suites: $suite" \
         'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
         as_root tee /etc/apt/sources.list.d/vortelin-src.sources >/dev/null
-      as_root apt-get update -qq
+      apt_get update -qq
     fi
-    (cd "$work" && apt-get source -qq libjpeg-turbo >/dev/null 2>&1)
+    if ! (cd "$work" && as_root apt-get source -qq libjpeg-turbo >"$logs/apt-get-source.log" 2>&1); then
+      echo "setup: 'apt-get source libjpeg-turbo' failed (is a deb-src line for $suite reachable?):" >&2
+      tail -n 20 "$logs/apt-get-source.log" >&2
+      exit 1
+    fi
   fi
   local src
   src=$(ls -d "$work"/libjpeg-turbo-*/ | head -n 1)
   echo "setup: building libjpeg-turbo for $triplet"
-  cmake -S "$src" -B "$work/build-$triplet" -G Ninja \
+  as_root cmake -S "$src" -B "$work/build-$triplet" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-$triplet.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=ON -DWITH_TURBOJPEG=OFF \
-    -DWITH_JPEG8=OFF -DREQUIRE_SIMD=ON >"$work/build-$triplet.log" 2>&1
-  cmake --build "$work/build-$triplet" --target jpeg-static >>"$work/build-$triplet.log" 2>&1
-  mkdir -p "$prefix/lib" "$prefix/include"
-  cp "$work/build-$triplet/libjpeg.a" "$prefix/lib/"
-  cp "$work/build-$triplet/jconfig.h" "$src/jerror.h" "$src/jmorecfg.h" "$src/jpeglib.h" "$prefix/include/"
+    -DWITH_JPEG8=OFF -DREQUIRE_SIMD=ON >"$logs/libjpeg-$triplet.log" 2>&1
+  as_root cmake --build "$work/build-$triplet" --target jpeg-static >>"$logs/libjpeg-$triplet.log" 2>&1
+  as_root mkdir -p "$prefix/lib" "$prefix/include"
+  as_root cp "$work/build-$triplet/libjpeg.a" "$prefix/lib/"
+  as_root cp "$work/build-$triplet/jconfig.h" "$src/jerror.h" "$src/jmorecfg.h" "$src/jpeglib.h" "$prefix/include/"
 }
 
 # GoogleTest from Debian's sources, compiled with the posix-thread mingw compilers.
@@ -64,14 +96,14 @@ build_gtest() {
   local triplet=$1 prefix=$deps/$1
   [ -f "$prefix/lib/libgtest.a" ] && return 0
   echo "setup: building GoogleTest for $triplet"
-  cmake -S /usr/src/googletest -B "$deps/src/gtest-$triplet" -G Ninja \
+  as_root cmake -S /usr/src/googletest -B "$deps/src/gtest-$triplet" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-$triplet.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF \
-    >"$deps/src/gtest-$triplet.log" 2>&1
-  cmake --build "$deps/src/gtest-$triplet" --target install >>"$deps/src/gtest-$triplet.log" 2>&1
+    >"$logs/gtest-$triplet.log" 2>&1
+  as_root cmake --build "$deps/src/gtest-$triplet" --target install >>"$logs/gtest-$triplet.log" 2>&1
 }
 
-mkdir -p "$deps"
+[ -d "$deps/src" ] || as_root mkdir -p "$deps/src"
 for t in x86_64-w64-mingw32 i686-w64-mingw32; do
   build_libjpeg "$t"
   build_gtest "$t"
