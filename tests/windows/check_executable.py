@@ -2,14 +2,17 @@
 """Checks a built Windows deliverable from outside, by reading its PE file:
 
   check_executable.py <exe> --machine i386|x86-64 --picture <jpeg> --client-width <px>
+                      --version <x.y> --launch-file <name>
 
 The machine and format (PE32 or PE32+), the GUI subsystem, that every imported DLL is one of
 the system's own, the icon group MAINICON (48, 32 and 16 pixels, 256 colours, language Czech),
-the window description TFORM1 carrying the picture and the deliverable's width, and no manifest
-that declares DPI awareness. Prints every fault and exits 1 when there is one.
+the window description TFORM1 carrying the picture and the deliverable's width, no manifest
+that declares DPI awareness, and the version resource (Czech, the project's version, the product
+name and the file's own name). Prints every fault and exits 1 when there is one.
 """
 
 import argparse
+import os
 import re
 import struct
 import sys
@@ -18,7 +21,7 @@ MACHINES = {"i386": (0x14C, 0x10B, "PE32"), "x86-64": (0x8664, 0x20B, "PE32+")}
 SUBSYSTEM_GUI = 2
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "advapi32.dll",
                "shell32.dll", "ntdll.dll"}
-RT_ICON, RT_GROUP_ICON, RT_RCDATA, RT_MANIFEST = 3, 14, 10, 24
+RT_ICON, RT_GROUP_ICON, RT_RCDATA, RT_VERSION, RT_MANIFEST = 3, 14, 10, 16, 24
 LANG_CZECH = 0x405
 
 
@@ -94,7 +97,58 @@ class PeFile:
         return found
 
 
-def check(exe, machine, picture, client_width):
+def version_blocks(data, at=0):
+    """The VS_VERSIONINFO tree as (key, value bytes, value type, children), read by its lengths."""
+    length, value_length, kind = struct.unpack_from("<HHH", data, at)
+    end = at + length
+    key_end = at + 6
+    while data[key_end:key_end + 2] != b"\0\0":
+        key_end += 2
+    key = data[at + 6:key_end].decode("utf-16-le")
+    value_at = (key_end + 2 + 3) & ~3
+    value_size = value_length * 2 if kind == 1 else value_length
+    value = data[value_at:value_at + value_size]
+    children = []
+    child = (value_at + value_size + 3) & ~3
+    while child < end:
+        block = version_blocks(data, child)
+        children.append(block)
+        child = (child + struct.unpack_from("<H", data, child)[0] + 3) & ~3
+    return key, value, kind, children
+
+
+def check_version(resources, exe_name, version, launch_file):
+    faults = []
+    found = resources.get((RT_VERSION, 1), {})
+    if set(found) != {LANG_CZECH}:
+        return [f"version resource in languages {[hex(l) for l in found]}, not only Czech 0x405"]
+    key, fixed, _, children = version_blocks(found[LANG_CZECH])
+    fields = [int(f) for f in version.split(".")] + [0] * (4 - len(version.split(".")))
+    signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<IIIIII", fixed)
+    want = (fields[0] << 16 | fields[1], fields[2] << 16 | fields[3])
+    if key != "VS_VERSION_INFO" or signature != 0xFEEF04BD:
+        faults.append("the version resource is not a VS_VERSION_INFO")
+    if (file_ms, file_ls) != want or (product_ms, product_ls) != want:
+        faults.append(f"the fixed file and product versions are not {version}")
+    tables = {table: {name: value.decode("utf-16-le").rstrip("\0") for name, value, _, _ in strings}
+              for block, _, _, tables in children if block == "StringFileInfo"
+              for table, _, _, strings in tables}
+    translations = [value for block, _, _, entries in children if block == "VarFileInfo"
+                    for _, value, _, _ in entries]
+    if list(tables) != ["040504E2"] or translations != [struct.pack("<HH", LANG_CZECH, 1250)]:
+        faults.append(f"version strings in {list(tables)}, not only Czech in Windows-1250")
+    strings = next(iter(tables.values()), {})
+    expected = {"ProductName": "VORTELIN 2.0", "FileVersion": version, "ProductVersion": version,
+                "OriginalFilename": exe_name}
+    for name, value in expected.items():
+        if strings.get(name) != value:
+            faults.append(f"version string {name} is {strings.get(name)!r}, not {value!r}")
+    if launch_file not in strings.get("FileDescription", ""):
+        faults.append(f"FileDescription {strings.get('FileDescription')!r} does not name {launch_file}")
+    return faults
+
+
+def check(exe, machine, picture, client_width, version, launch_file):
     faults = []
     pe = PeFile(open(exe, "rb").read())
 
@@ -144,6 +198,8 @@ def check(exe, machine, picture, client_width):
     for language, manifest in resources.get((RT_MANIFEST, 1), {}).items():
         if re.search(rb"dpiAware|dpiAwareness", manifest, re.I):
             faults.append("the manifest declares DPI awareness")
+
+    faults += check_version(resources, os.path.basename(exe), version, launch_file)
     return faults
 
 
@@ -153,8 +209,11 @@ def main():
     parser.add_argument("--machine", choices=MACHINES, required=True)
     parser.add_argument("--picture", required=True)
     parser.add_argument("--client-width", type=int, required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--launch-file", required=True)
     args = parser.parse_args()
-    faults = check(args.exe, args.machine, args.picture, args.client_width)
+    faults = check(args.exe, args.machine, args.picture, args.client_width, args.version,
+                   args.launch_file)
     for fault in faults:
         print(f"{args.exe}: {fault}")
     if not faults:
