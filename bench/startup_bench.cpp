@@ -1,0 +1,475 @@
+// How fast a program puts the splash picture on screen, side by side with others that show the
+// same picture. Runs a private Xvfb and, per run, measures what a person would see:
+//   exec -> window mapped        (MapNotify on the root window)
+//   exec -> picture on screen    (rows and columns of the window's area read back from the root
+//                                 about every half millisecond, until they stop changing)
+//   click -> process reaped      (XTest press and release at the window's centre, then wait4)
+//   peak RSS                     (wait4's rusage)
+//   states                       (distinct contents the area showed from the map on, the final
+//                                 picture included: 1 means nothing but the picture was ever seen)
+// Contestants run interleaved (A B C, A B C ...) after a warm-up round; the table shows medians,
+// the interquartile range and the ratio to the bare reference.
+//
+//   startup_bench [--rounds N] PICTURE BARE_PROGRAM LAUNCHER...
+//
+// Each LAUNCHER is the path of a splash launcher, optionally as label=path; it runs in a scratch
+// folder whose launch file (the program's name up to "-start", plus ".ini") names /bin/true.
+// feh runs too when it is installed, quitting on a left click through a buttons file.
+
+#include <cstdio>  // before jpeglib.h, which uses FILE
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <jpeglib.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double now_ms()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+[[noreturn]] void fail(const std::string& message)
+{
+    std::fprintf(stderr, "startup_bench: %s\n", message.c_str());
+    std::exit(2);
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+// The picture as the contestants should show it: libjpeg with the launcher's settings.
+Picture decode(const char* path)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        fail(std::string("cannot open ") + path);
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    cinfo.dct_method = JDCT_FLOAT;
+    jpeg_start_decompress(&cinfo);
+    Picture p;
+    p.width = static_cast<int>(cinfo.output_width);
+    p.height = static_cast<int>(cinfo.output_height);
+    p.rgb.resize(std::size_t(p.width) * p.height * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = &p.rgb[std::size_t(cinfo.output_scanline) * p.width * 3];
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
+    return p;
+}
+
+struct Contestant {
+    std::string label;
+    std::vector<std::string> argv;
+    fs::path cwd;
+    std::vector<std::string> extra_env;
+};
+
+struct Run {
+    bool ok = false;
+    double mapped = 0, picture = 0, reaped = 0;
+    long rss_kib = 0;
+    int states = 0;
+    int max_diff = 0;  // largest channel difference of the final samples from the reference
+};
+
+// The private X server, on a display number it picks itself.
+struct Server {
+    pid_t pid = 0;
+    std::string name;
+
+    void start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            fail("pipe");
+        std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                              "-nolisten", "tcp", "-noreset", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+            fail("cannot start Xvfb");
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        char buffer[32] = {};
+        ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+        close(fds[0]);
+        if (n <= 0)
+            fail("Xvfb did not start");
+        name = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
+    }
+
+    ~Server()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
+class Bench {
+public:
+    Bench(const std::string& display_name, const Picture& reference)
+        : reference_(reference), display_name_(display_name)
+    {
+        d_ = XOpenDisplay(display_name.c_str());
+        if (!d_)
+            fail("cannot open " + display_name);
+        int event, error, major, minor;
+        if (!XTestQueryExtension(d_, &event, &error, &major, &minor))
+            fail("the X server has no XTEST");
+        root_ = DefaultRootWindow(d_);
+        XSelectInput(d_, root_, SubstructureNotifyMask);
+        XSetErrorHandler(ignore_errors);
+        XSync(d_, False);
+    }
+
+    Run run(const Contestant& c)
+    {
+        Run r;
+        XSync(d_, False);
+        while (XPending(d_)) {
+            XEvent e;
+            XNextEvent(d_, &e);
+        }
+        std::vector<std::string> env_strings;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+                env_strings.emplace_back(*e);
+        env_strings.push_back("DISPLAY=" + display_name_);
+        env_strings.insert(env_strings.end(), c.extra_env.begin(), c.extra_env.end());
+        std::vector<char*> argv, envp;
+        for (const auto& a : c.argv)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const auto& e : env_strings)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, c.cwd.c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+
+        pid_t pid;
+        double start = now_ms();
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            fail("cannot start " + c.argv[0]);
+        posix_spawn_file_actions_destroy(&actions);
+        int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+
+        ::Window window = wait_for_map(pidfd);
+        if (window) {
+            r.mapped = now_ms() - start;
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(d_, window, &a) && a.width > 0 && a.height > 0) {
+                watch_area(a.x, a.y, a.width, a.height, start, r);
+                XTestFakeMotionEvent(d_, DefaultScreen(d_), a.x + a.width / 2, a.y + a.height / 2, 0);
+                XSync(d_, False);
+                double click = now_ms();
+                XTestFakeButtonEvent(d_, 1, True, 0);
+                XTestFakeButtonEvent(d_, 1, False, 0);
+                XFlush(d_);
+                if (wait_readable(pidfd, 5000)) {
+                    rusage usage{};
+                    int status;
+                    wait4(pid, &status, 0, &usage);
+                    r.reaped = now_ms() - click;
+                    r.rss_kib = usage.ru_maxrss;
+                    r.ok = true;
+                    close(pidfd);
+                    return r;
+                }
+            }
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        close(pidfd);
+        return r;
+    }
+
+private:
+    static bool wait_readable(int fd, int timeout_ms)
+    {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, timeout_ms) > 0;
+    }
+
+    // The first top-level window the contestant maps, or 0 when it ends or takes too long.
+    ::Window wait_for_map(int pidfd)
+    {
+        double deadline = now_ms() + 5000;
+        while (now_ms() < deadline) {
+            while (XPending(d_)) {
+                XEvent e;
+                XNextEvent(d_, &e);
+                if (e.type == MapNotify && e.xmap.event == root_)
+                    return e.xmap.window;
+            }
+            pollfd p[2] = {{ConnectionNumber(d_), POLLIN, 0}, {pidfd, POLLIN, 0}};
+            poll(p, 2, 100);
+            if (p[1].revents)
+                return 0;
+        }
+        return 0;
+    }
+
+    // Reads rows and columns at a quarter, half and three quarters of the area: their hash
+    // tells one state of the area from another.
+    std::uint64_t sample(int x, int y, int w, int h, int* max_diff)
+    {
+        std::uint64_t hash = 1469598103934665603ull;
+        int diff = 0;
+        auto take = [&](int sx, int sy, int sw, int sh) {
+            XImage* image = XGetImage(d_, root_, x + sx, y + sy, sw, sh, AllPlanes, ZPixmap);
+            if (!image)
+                return;
+            for (int j = 0; j < sh; ++j)
+                for (int i = 0; i < sw; ++i) {
+                    unsigned long p = XGetPixel(image, i, j) & 0xffffff;
+                    hash = (hash ^ p) * 1099511628211ull;
+                    int px = sx + i, py = sy + j;
+                    if (px < reference_.width && py < reference_.height) {
+                        const std::uint8_t* q = &reference_.rgb[3 * (std::size_t(py) * reference_.width + px)];
+                        int channels[3] = {int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)};
+                        for (int k = 0; k < 3; ++k)
+                            diff = std::max(diff, std::abs(channels[k] - q[k]));
+                    }
+                }
+            XDestroyImage(image);
+        };
+        for (int k = 1; k <= 3; ++k) {
+            take(0, h * k / 4, w, 1);
+            take(w * k / 4, 0, 1, h);
+        }
+        *max_diff = diff;
+        return hash;
+    }
+
+    // Samples the area every half millisecond until it has not changed for a while; the last
+    // state is the picture, the time it first showed is the picture's time.
+    void watch_area(int x, int y, int w, int h, double start, Run& r)
+    {
+        constexpr double period = 0.5, settled = 150, give_up = 5000;
+        std::uint64_t last = 0;
+        double last_change = 0, first = now_ms();
+        timespec next;
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        for (;;) {
+            int diff;
+            std::uint64_t hash = sample(x, y, w, h, &diff);
+            double t = now_ms();
+            if (r.states == 0 || hash != last) {
+                ++r.states;
+                last = hash;
+                last_change = t;
+                r.picture = t - start;
+                r.max_diff = diff;
+            }
+            if (t - last_change > settled || t - first > give_up)
+                return;
+            next.tv_nsec += long(period * 1e6);
+            if (next.tv_nsec >= 1000000000) {
+                next.tv_nsec -= 1000000000;
+                ++next.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        }
+    }
+
+    const Picture& reference_;
+    std::string display_name_;
+    Display* d_ = nullptr;
+    ::Window root_ = 0;
+};
+
+double quantile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    double pos = q * (v.size() - 1);
+    std::size_t i = static_cast<std::size_t>(pos);
+    double frac = pos - i;
+    return i + 1 < v.size() ? v[i] * (1 - frac) + v[i + 1] * frac : v[i];
+}
+
+std::string cell(const std::vector<double>& v, double bare_median, const char* unit, int decimals,
+                  bool ratio)
+{
+    if (v.empty())
+        return "–";
+    char text[128];
+    double m = quantile(v, 0.5);
+    std::snprintf(text, sizeof text, "%.*f%s%s (%.*f–%.*f)", decimals, m, *unit ? " " : "", unit,
+                  decimals, quantile(v, 0.25), decimals, quantile(v, 0.75));
+    std::string s = text;
+    if (ratio && bare_median > 0) {
+        std::snprintf(text, sizeof text, ", %.2f ×", m / bare_median);
+        s += text;
+    }
+    return s;
+}
+
+std::string ini_name(const fs::path& program)
+{
+    std::string name = program.filename().string();
+    std::size_t dash = name.rfind("-start");
+    return (dash == std::string::npos ? name : name.substr(0, dash)) + ".ini";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = 20;
+    int i = 1;
+    if (i + 1 < argc && std::strcmp(argv[i], "--rounds") == 0) {
+        rounds = std::max(1, std::atoi(argv[i + 1]));
+        i += 2;
+    }
+    if (argc - i < 3) {
+        std::fprintf(stderr, "usage: startup_bench [--rounds N] PICTURE BARE_PROGRAM LAUNCHER...\n");
+        return 2;
+    }
+    fs::path picture = fs::absolute(argv[i]);
+    Picture reference = decode(picture.c_str());
+
+    char scratch_template[] = "/tmp/startup-bench-XXXXXX";
+    if (!mkdtemp(scratch_template))
+        fail("cannot make a scratch folder");
+    fs::path scratch = scratch_template;
+
+    std::vector<Contestant> contestants;
+    contestants.push_back({"bare", {fs::absolute(argv[i + 1]).string(), picture.string()}, scratch, {}});
+    for (int k = i + 2; k < argc; ++k) {
+        std::string arg = argv[k];
+        std::size_t eq = arg.find('=');
+        fs::path program = fs::absolute(eq == std::string::npos ? arg : arg.substr(eq + 1));
+        std::string label = eq == std::string::npos ? program.filename().string() : arg.substr(0, eq);
+        fs::path cwd = scratch / ("launcher" + std::to_string(k));
+        fs::create_directories(cwd);
+        std::ofstream(cwd / ini_name(program)) << "/bin/true\n";
+        contestants.push_back({label, {program.string()}, cwd, {}});
+    }
+    for (const char* dir : {"/usr/bin", "/usr/local/bin"}) {
+        fs::path feh = fs::path(dir) / "feh";
+        if (access(feh.c_str(), X_OK) == 0) {
+            fs::create_directories(scratch / "feh");
+            std::ofstream(scratch / "feh" / "buttons") << "pan\nquit 1\n";
+            contestants.push_back({"feh", {feh.string(), "--borderless", picture.string()}, scratch,
+                                   {"XDG_CONFIG_HOME=" + scratch.string()}});
+            break;
+        }
+    }
+
+    Server server;
+    server.start();
+    Bench bench(server.name, reference);
+
+    std::vector<std::vector<Run>> runs(contestants.size());
+    for (int round = 0; round <= rounds; ++round) {
+        for (std::size_t c = 0; c < contestants.size(); ++c) {
+            Run r = bench.run(contestants[c]);
+            if (round > 0)  // round 0 warms the caches up
+                runs[c].push_back(r);
+        }
+        std::fprintf(stderr, "\rround %d/%d", round, rounds);
+    }
+    std::fprintf(stderr, "\n");
+
+    struct Figures {
+        std::vector<double> mapped, picture, reaped, rss, states;
+        int failed = 0, max_diff = 0;
+    };
+    std::vector<Figures> figures(contestants.size());
+    for (std::size_t c = 0; c < contestants.size(); ++c)
+        for (const Run& r : runs[c]) {
+            Figures& f = figures[c];
+            if (!r.ok) {
+                ++f.failed;
+                continue;
+            }
+            f.mapped.push_back(r.mapped);
+            f.picture.push_back(r.picture);
+            f.reaped.push_back(r.reaped);
+            f.rss.push_back(double(r.rss_kib));
+            f.states.push_back(r.states);
+            f.max_diff = std::max(f.max_diff, r.max_diff);
+        }
+
+    auto row = [&](const char* name, auto member, const char* unit, int decimals, bool ratio) {
+        std::printf("| %s |", name);
+        double bare = quantile(figures[0].*member, 0.5);
+        for (std::size_t c = 0; c < contestants.size(); ++c)
+            std::printf(" %s |", cell(figures[c].*member, bare, unit, decimals, ratio && c > 0).c_str());
+        std::printf("\n");
+    };
+    std::printf("| figure (median, interquartile range, ratio to bare) |");
+    for (const auto& c : contestants)
+        std::printf(" %s |", c.label.c_str());
+    std::printf("\n|---|");
+    for (std::size_t c = 0; c < contestants.size(); ++c)
+        std::printf("---|");
+    std::printf("\n");
+    row("exec → window mapped", &Figures::mapped, "ms", 2, true);
+    row("exec → picture on screen", &Figures::picture, "ms", 2, true);
+    row("click → process reaped", &Figures::reaped, "ms", 2, true);
+    row("peak RSS", &Figures::rss, "KiB", 0, true);
+    row("states shown from map to picture", &Figures::states, "", 0, false);
+    std::printf("| largest channel difference from the reference picture |");
+    for (const auto& f : figures)
+        std::printf(" %d |", f.max_diff);
+    std::printf("\n| failed runs |");
+    for (const auto& f : figures)
+        std::printf(" %d of %d |", f.failed, rounds);
+    std::printf("\n");
+
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+    return 0;
+}
