@@ -4,6 +4,7 @@
 #include <string>
 
 #include "LaunchFile.h"
+#include "constants.h"
 #include "platform.h"
 #include "system.h"
 
@@ -29,9 +30,9 @@ void run_launch_action(const char* launch_file_name, LaunchServices& services)
     {
         // The line lives only until the start: the program's end does not unwind this frame.
         const std::string line = read_first_line(launch_file_name);
-        services.start_command(line.c_str(), SW_SHOWNOACTIVATE);
+        services.start_command(line.c_str(), kShowNoActivate);
     }
-    services.end_program(1);
+    services.end_program(kExitLaunched);
     // A services object whose end returns has broken its promise; there is no way on from here.
     std::terminate();
 }

@@ -1,9 +1,6 @@
 #pragma once
 // The launch action: what a click on the splash does.
 
-// The show state the started program's first window gets: its last size and place, not activated.
-constexpr int SW_SHOWNOACTIVATE = 4;
-
 // What the action needs of the system; replaced by a recording fake in tests.
 class LaunchServices {
 public:
@@ -19,8 +16,8 @@ protected:
 // The real services: the OS's command start, and Halt.
 LaunchServices& system_launch_services();
 
-// Reads the first line of the launch file, starts it with SW_SHOWNOACTIVATE and ends the
-// program with status 1, started or not. An unreadable file raises EInOutError instead;
+// Reads the first line of the launch file, starts it with kShowNoActivate and ends the
+// program with kExitLaunched, started or not. An unreadable file raises EInOutError instead;
 // then nothing is started and the program goes on.
 [[noreturn]] void run_launch_action(const char* launch_file_name,
                                     LaunchServices& services = system_launch_services());

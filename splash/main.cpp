@@ -2,6 +2,7 @@
 
 #include "Forms.h"
 #include "Unit1.h"
+#include "constants.h"
 #include "system.h"
 
 int main()
@@ -10,5 +11,5 @@ int main()
     Application->Title = "VORTELIN 2.0";
     Application->CreateForm(&Form1);
     Application->Run();
-    Halt(0);
+    Halt(kExitClosed);
 }

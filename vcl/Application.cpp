@@ -4,14 +4,9 @@
 #include "ErrorReport.h"
 #include "Forms.h"
 #include "Screen.h"
+#include "constants.h"
 #include "sysutils.h"
 #include "system.h"
-
-namespace {
-// The show commands of a start as maximised or as minimised without activation.
-constexpr int kShowMaximized = 3;
-constexpr int kShowMinNoActive = 7;
-}  // namespace
 
 void TApplication::Initialize()
 {
@@ -20,7 +15,7 @@ void TApplication::Initialize()
     } catch (const std::exception& error) {
         // Without a display there is no way to show the report.
         std::fprintf(stderr, "%s\n", ErrorReportText(error.what()).c_str());
-        Halt(kStartupFailureStatus);
+        Halt(kExitFailed);
     }
     FDisplayOpen = true;
     Screen->PixelsPerInch = platform::screen_dpi();
@@ -55,7 +50,7 @@ void TApplication::FailStartup(const std::exception& error)
 {
     ShowException(error);
     DoneApplication();
-    Halt(kStartupFailureStatus);
+    Halt(kExitFailed);
 }
 
 void TApplication::Run()

@@ -142,6 +142,3 @@ private:
 };
 
 extern TApplication* Application;
-
-// The exit status when the program cannot start: no display, or a broken form description.
-constexpr int kStartupFailureStatus = 2;

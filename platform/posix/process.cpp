@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "constants.h"
 #include "platform.h"
 
 extern char** environ;
@@ -48,6 +49,8 @@ void start_command(const char* command_line, int /*show_state: windows only*/)
 
 void end_process(int status) { _exit(status); }
 
-int startup_show_command() { return 1; /* SW_SHOWNORMAL: nothing starts a program otherwise here */ }
+// Nothing on this system hands a program a show command (it takes no arguments and reads no
+// environment), so every start is a normal one.
+int startup_show_command() { return kShowNormal; }
 
 }  // namespace platform

@@ -35,8 +35,6 @@ void intern_atoms(Atoms& a)
         {"_NET_WM_WINDOW_TYPE_DIALOG", &a.net_wm_window_type_dialog},
         {"_NET_WM_STATE", &a.net_wm_state},
         {"_NET_WM_STATE_MODAL", &a.net_wm_state_modal},
-        {"_NET_WM_STATE_MAXIMIZED_VERT", &a.net_wm_state_maximized_vert},
-        {"_NET_WM_STATE_MAXIMIZED_HORZ", &a.net_wm_state_maximized_horz},
         {"_NET_SUPPORTING_WM_CHECK", &a.net_supporting_wm_check},
         {"_MOTIF_WM_HINTS", &a.motif_wm_hints},
         // The text of an error report, on its window, for tools that read screens aloud.

@@ -65,40 +65,6 @@ void set_fixed_size(::Window id, int width, int height, int x, int y, bool place
     XFree(hints);
 }
 
-void set_maximized_state(platform::Window* window)
-{
-    Display* d = display();
-    const Atoms& a = atoms();
-    if (!window_manager_running()) {
-        // Nobody else would do it: cover the primary monitor ourselves.
-        Rect monitor = primary_monitor();
-        XMoveResizeWindow(d, window->id, monitor.left, monitor.top, monitor.width, monitor.height);
-        window->width = monitor.width;
-        window->height = monitor.height;
-        return;
-    }
-    XSizeHints* hints = XAllocSizeHints();
-    hints->flags = 0;
-    XSetWMNormalHints(d, window->id, hints);
-    XFree(hints);
-    Atom state[] = {a.net_wm_state_maximized_vert, a.net_wm_state_maximized_horz};
-    if (!window->mapped) {
-        XChangeProperty(d, window->id, a.net_wm_state, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(state), 2);
-        return;
-    }
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window->id;
-    e.xclient.message_type = a.net_wm_state;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 1;  // add
-    e.xclient.data.l[1] = static_cast<long>(state[0]);
-    e.xclient.data.l[2] = static_cast<long>(state[1]);
-    e.xclient.data.l[3] = 1;  // from an application
-    XSendEvent(d, connection().root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-}
-
 }  // namespace
 
 std::vector<platform::Window*>& windows() { return all_windows; }
@@ -245,35 +211,13 @@ void move_window(Window* window, int x, int y)
     XMoveWindow(display(), window->id, x, y);
 }
 
-void show_window(Window* window, ShowMode mode)
+// Nothing on this system starts the program maximised or minimised (see startup_show_command),
+// so every window is shown as it is.
+void show_window(Window* window, ShowMode /*mode: always normal here*/)
 {
-    Display* d = display();
-    switch (mode) {
-    case ShowMode::normal:
-        window->focus_when_mapped = true;
-        XMapWindow(d, window->id);
-        break;
-    case ShowMode::maximized:
-        window->focus_when_mapped = true;
-        set_maximized_state(window);
-        XMapWindow(d, window->id);
-        break;
-    case ShowMode::minimized:
-        if (window->mapped) {
-            XIconifyWindow(d, window->id, connection().screen);
-        } else {
-            XWMHints* hints = XGetWMHints(d, window->id);
-            if (hints) {
-                hints->flags |= StateHint;
-                hints->initial_state = IconicState;
-                XSetWMHints(d, window->id, hints);
-                XFree(hints);
-            }
-            XMapWindow(d, window->id);
-        }
-        break;
-    }
-    XFlush(d);
+    window->focus_when_mapped = true;
+    XMapWindow(display(), window->id);
+    XFlush(display());
 }
 
 void hide_window(Window* window)

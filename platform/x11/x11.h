@@ -20,7 +20,7 @@ struct Atoms {
     Atom wm_protocols, wm_delete_window, wm_colormap_windows, wm_change_state;
     Atom utf8_string, net_wm_name, net_wm_icon_name, net_wm_icon, net_wm_pid;
     Atom net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_dialog;
-    Atom net_wm_state, net_wm_state_modal, net_wm_state_maximized_vert, net_wm_state_maximized_horz;
+    Atom net_wm_state, net_wm_state_modal;
     Atom net_supporting_wm_check, motif_wm_hints, message_box_text;
 };
 
