@@ -1,0 +1,55 @@
+# The packages, one CPack preset each (CMakePresets.json): a ZIP for each Windows build, a .deb
+# and a .tar.gz for Linux. CPack installs stripped into a staging folder first; the staging
+# script (cpack-stage.cmake) then gives every file the commit's time, so that two builds of one
+# commit give the same bytes.
+
+install_common_files()
+
+set(CPACK_PACKAGE_NAME vortelin)
+set(CPACK_PACKAGE_VENDOR "SARVONIK s.r.o.")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "splash launchers that start the command a text file names")
+set(CPACK_PACKAGE_DESCRIPTION [[
+Two small launchers, vortelin-start and sarvonik-start, show the VORTELIN 2.0
+splash picture in the middle of the screen. A left click starts the command
+written on the first line of vortelin.ini or sarvonik.ini in the working
+directory, and the launcher ends.]])
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack-stage.cmake)
+set(CPACK_VORTELIN_SOURCE_DATE_EPOCH ${VORTELIN_SOURCE_DATE_EPOCH})
+set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_PACKAGE_FILE_NAME vortelin-${PROJECT_VERSION}-win64)
+  else()
+    set(CPACK_PACKAGE_FILE_NAME vortelin-${PROJECT_VERSION}-win32)
+  endif()
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+  set(CPACK_PACKAGE_FILE_NAME vortelin-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+  # The .deb installs under /usr; the .tar.gz unpacks to a folder that can be moved anywhere.
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-generator.cmake)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VORTELIN_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The example launch files open themselves with xdg-open.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+  # The desktop entries' launch files, the examples, kept as the administrator edits them.
+  set(conffiles ${CMAKE_BINARY_DIR}/install-generated/debian/conffiles)
+  file(WRITE ${conffiles}
+    "${VORTELIN_LAUNCH_DIR}/vortelin.ini\n${VORTELIN_LAUNCH_DIR}/sarvonik.ini\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${conffiles})
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  set(CPACK_VORTELIN_LAUNCH_DIR ${VORTELIN_LAUNCH_DIR})
+  set(CPACK_VORTELIN_EXAMPLES ${CMAKE_BINARY_DIR}/install-generated/examples)
+endif()
+
+include(CPack)

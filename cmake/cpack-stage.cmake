@@ -1,0 +1,23 @@
+# Run by CPack on its staging folder, before it packs it.
+#
+# The .deb also carries the example launch files in the desktop entries' folder; the archives
+# can be unpacked anywhere, so they carry them only under examples/.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(launch_dir ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_VORTELIN_LAUNCH_DIR})
+  file(MAKE_DIRECTORY ${launch_dir})
+  foreach(file vortelin.ini sarvonik.ini)
+    file(COPY_FILE ${CPACK_VORTELIN_EXAMPLES}/${file} ${launch_dir}/${file})
+  endforeach()
+endif()
+
+# Every file and folder gets the commit's time and the same permissions, whatever the clock
+# and the umask of the build were.
+execute_process(
+  COMMAND find ${CPACK_TEMPORARY_INSTALL_DIRECTORY} -type d -exec chmod 0755 {} +
+  COMMAND_ERROR_IS_FATAL ANY)
+execute_process(
+  COMMAND find ${CPACK_TEMPORARY_INSTALL_DIRECTORY} -type f ! -perm -u+x -exec chmod 0644 {} +
+  COMMAND_ERROR_IS_FATAL ANY)
+execute_process(
+  COMMAND find ${CPACK_TEMPORARY_INSTALL_DIRECTORY} -exec touch -h -d @${CPACK_VORTELIN_SOURCE_DATE_EPOCH} {} +
+  COMMAND_ERROR_IS_FATAL ANY)
