@@ -4,7 +4,8 @@
 //   exec -> picture on screen    (rows and columns of the window's area read back from the root
 //                                 about every half millisecond, until they stop changing)
 //   click -> process reaped      (XTest press and release at the window's centre, then wait4)
-//   peak RSS                     (wait4's rusage)
+//   peak RSS                     (wait4's rusage; started through spawn_fresh, so that the
+//                                 benchmark's own peak is not counted in)
 //   states                       (distinct contents the area showed from the map on, the final
 //                                 picture included: 1 means nothing but the picture was ever seen)
 // Contestants run interleaved (A B C, A B C ...) after a warm-up round; the table shows medians,
@@ -26,6 +27,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -112,19 +114,33 @@ struct Run {
     int max_diff = 0;  // largest channel difference of the final samples from the reference
 };
 
-// The private X server, on a display number it picks itself.
+// The private X server.
 struct Server {
     pid_t pid = 0;
     std::string name;
 
+    // Display numbers are tried from a high one that depends on our pid: servers of other
+    // users of this machine may hold the low ones, some without a lock file we could see.
     void start()
+    {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            int number = 400 + (getpid() + attempt * 7) % 500;
+            if (try_start(number)) {
+                name = ":" + std::to_string(number);
+                return;
+            }
+        }
+        fail("cannot start Xvfb");
+    }
+
+    bool try_start(int number)
     {
         int fds[2];
         if (pipe(fds) != 0)
             fail("pipe");
-        std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                              "-nolisten", "tcp", "-noreset", nullptr};
+        std::string display = ":" + std::to_string(number), fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+                              "1280x1024x24", "-nolisten", "tcp", "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -133,12 +149,18 @@ struct Server {
             fail("cannot start Xvfb");
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
-        char buffer[32] = {};
-        ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+        // The number and its newline come in two writes; the server ends if the second fails.
+        std::string reply;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            reply += c;
         close(fds[0]);
-        if (n <= 0)
-            fail("Xvfb did not start");
-        name = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
+        if (!reply.empty() && std::atoi(reply.c_str()) == number)
+            return true;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = 0;
+        return false;
     }
 
     ~Server()
@@ -154,10 +176,15 @@ int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
 class Bench {
 public:
-    Bench(const std::string& display_name, const Picture& reference)
-        : reference_(reference), display_name_(display_name)
+    Bench(const std::string& display_name, const Picture& reference, const std::string& spawner)
+        : reference_(reference), display_name_(display_name), spawner_(spawner)
     {
-        d_ = XOpenDisplay(display_name.c_str());
+        // The server may report itself ready a moment before it takes connections.
+        for (int attempt = 0; attempt < 200 && !d_; ++attempt) {
+            d_ = XOpenDisplay(display_name.c_str());
+            if (!d_)
+                usleep(10000);
+        }
         if (!d_)
             fail("cannot open " + display_name);
         int event, error, major, minor;
@@ -183,8 +210,14 @@ public:
                 env_strings.emplace_back(*e);
         env_strings.push_back("DISPLAY=" + display_name_);
         env_strings.insert(env_strings.end(), c.extra_env.begin(), c.extra_env.end());
+        int report_pipe[2];
+        if (pipe2(report_pipe, O_CLOEXEC) != 0)
+            fail("pipe");
+        int report_fd = fcntl(report_pipe[1], F_DUPFD, 10);  // without close-on-exec
+        std::vector<std::string> helper_args = {spawner_, std::to_string(report_fd), c.cwd.string()};
+        helper_args.insert(helper_args.end(), c.argv.begin(), c.argv.end());
         std::vector<char*> argv, envp;
-        for (const auto& a : c.argv)
+        for (const auto& a : helper_args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         for (const auto& e : env_strings)
@@ -192,14 +225,23 @@ public:
         envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, c.cwd.c_str());
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
 
-        pid_t pid;
-        double start = now_ms();
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            fail("cannot start " + c.argv[0]);
+        pid_t helper;
+        if (posix_spawn(&helper, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            fail("cannot start " + spawner_);
         posix_spawn_file_actions_destroy(&actions);
+        close(report_fd);
+        close(report_pipe[1]);
+        long long report[2] = {};
+        bool reported = wait_readable(report_pipe[0], 5000) &&
+                        read(report_pipe[0], report, sizeof report) == sizeof report;
+        close(report_pipe[0]);
+        waitpid(helper, nullptr, 0);  // from here on the contestant is our child
+        if (!reported)
+            fail("cannot start " + c.argv[0]);
+        auto pid = static_cast<pid_t>(report[0]);
+        double start = report[1] / 1e6;
         int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 
         ::Window window = wait_for_map(pidfd);
@@ -323,6 +365,7 @@ private:
 
     const Picture& reference_;
     std::string display_name_;
+    std::string spawner_;
     Display* d_ = nullptr;
     ::Window root_ = 0;
 };
@@ -407,9 +450,15 @@ int main(int argc, char** argv)
         }
     }
 
+    // Contestants start through spawn_fresh, beside this program, and then become our children.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    std::string spawner = (fs::read_symlink("/proc/self/exe").parent_path() / "spawn_fresh").string();
+    if (access(spawner.c_str(), X_OK) != 0)
+        fail("no " + spawner);
+
     Server server;
     server.start();
-    Bench bench(server.name, reference);
+    Bench bench(server.name, reference, spawner);
 
     std::vector<std::vector<Run>> runs(contestants.size());
     for (int round = 0; round <= rounds; ++round) {
