@@ -88,13 +88,27 @@ bool is_true_color()
     return v->c_class == TrueColor;
 }
 
+unsigned long true_color_pixel(Color color)
+{
+    // The channels of every 8-bit value, worked out once per visual.
+    static Visual* tables_for = nullptr;
+    static unsigned long red[256], green[256], blue[256];
+    Visual* v = connection().visual;
+    if (tables_for != v) {
+        for (int i = 0; i < 256; ++i) {
+            red[i] = channel(static_cast<std::uint8_t>(i), v->red_mask);
+            green[i] = channel(static_cast<std::uint8_t>(i), v->green_mask);
+            blue[i] = channel(static_cast<std::uint8_t>(i), v->blue_mask);
+        }
+        tables_for = v;
+    }
+    return red[color.r] | green[color.g] | blue[color.b];
+}
+
 unsigned long pixel_for(ColorCells& cells, Color color)
 {
-    if (is_true_color()) {
-        Visual* v = connection().visual;
-        return channel(color.r, v->red_mask) | channel(color.g, v->green_mask) |
-               channel(color.b, v->blue_mask);
-    }
+    if (is_true_color())
+        return true_color_pixel(color);
     auto matched = cells.matched.find(key(color));
     if (matched != cells.matched.end())
         return matched->second;

@@ -115,7 +115,7 @@ void fill_rect(Window* window, const Rect& rect, Color color)
         return;
     Display* d = display();
     XSetForeground(d, window->gc, pixel_for(window->cells, color));
-    XFillRectangle(d, window->id, window->gc, area.left, area.top, area.width, area.height);
+    XFillRectangle(d, window->target, window->gc, area.left, area.top, area.width, area.height);
 }
 
 void draw_image(Window* window, const Image& image, int x, int y, const Rect& clip)
@@ -148,13 +148,18 @@ void draw_image(Window* window, const Image& image, int x, int y, const Rect& cl
             std::uint8_t index = image.pixels[std::size_t(py + dy) * image.width + px + dx];
             return index < pixels.size() ? pixels[index] : pixels.empty() ? 0 : pixels[0];
         });
+    } else if (is_true_color()) {
+        fill_image(target, area.width, area.height, [&](int px, int py) {
+            const std::uint8_t* p = &image.pixels[3 * (std::size_t(py + dy) * image.width + px + dx)];
+            return true_color_pixel(Color{p[0], p[1], p[2]});
+        });
     } else {
         fill_image(target, area.width, area.height, [&](int px, int py) {
             const std::uint8_t* p = &image.pixels[3 * (std::size_t(py + dy) * image.width + px + dx)];
             return pixel_for(window->cells, Color{p[0], p[1], p[2]});
         });
     }
-    put_image(window->id, window->gc, target, area.left, area.top, area.width, area.height);
+    put_image(window->target, window->gc, target, area.left, area.top, area.width, area.height);
 }
 
 }  // namespace platform

@@ -73,6 +73,8 @@ void dispatch(XEvent& event, bool modal_dialog_up)
             window->events->close_requested();
         break;
     case ConfigureNotify:
+        if (event.xconfigure.width != window->width || event.xconfigure.height != window->height)
+            forget_first_frame(window);
         window->width = event.xconfigure.width;
         window->height = event.xconfigure.height;
         break;
@@ -96,6 +98,12 @@ void dispatch(XEvent& event, bool modal_dialog_up)
 }
 
 }  // namespace
+
+void raise_in_event_loop(std::exception_ptr error)
+{
+    if (!pending_error)
+        pending_error = error;
+}
 
 void dispatch_during_modal_dialog(XEvent& event)
 {

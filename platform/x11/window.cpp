@@ -65,6 +65,44 @@ void set_fixed_size(::Window id, int width, int height, int x, int y, bool place
     XFree(hints);
 }
 
+// Paints the window's contents into a pixmap and makes it the window's background, so that
+// the first thing the map shows is the picture. Only on TrueColor: a colormapped screen may
+// switch the window to a colormap of its own while painting. An error raised by the painting
+// is reported by the event loop, as it would have been from the first Expose.
+void paint_first_frame(platform::Window* window)
+{
+    window->first_frame_tried = true;
+    if (!is_true_color())
+        return;
+    Display* d = display();
+    Pixmap frame = XCreatePixmap(d, window->id, window->width, window->height, connection().depth);
+    window->target = frame;
+    try {
+        window->events->paint(Rect{0, 0, window->width, window->height});
+    } catch (...) {
+        window->target = window->id;
+        XFreePixmap(d, frame);
+        raise_in_event_loop(std::current_exception());
+        return;
+    }
+    window->target = window->id;
+    XSetWindowBackgroundPixmap(d, window->id, frame);
+    window->first_frame = frame;
+}
+
+// The icon is sent once the window is up: window managers take a changed icon at any time,
+// and its 14 KB would otherwise travel before the picture.
+void send_icon(platform::Window* window)
+{
+    if (window->icon_sent)
+        return;
+    window->icon_sent = true;
+    std::vector<unsigned long> icon = icon_property(find_resource("MAINICON"));
+    if (!icon.empty())
+        XChangeProperty(display(), window->id, atoms().net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+}
+
 }  // namespace
 
 std::vector<platform::Window*>& windows() { return all_windows; }
@@ -178,11 +216,7 @@ Window* create_window(const WindowSpec& request, WindowEvents* events)
     XChangeProperty(d, window->id, a.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&type), 1);
 
-    std::vector<unsigned long> icon = icon_property(find_resource("MAINICON"));
-    if (!icon.empty())
-        XChangeProperty(d, window->id, a.net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(icon.data()), static_cast<int>(icon.size()));
-
+    window->target = window->id;
     windows().push_back(window);
     return window;
 }
@@ -200,6 +234,8 @@ void destroy_window(Window* window)
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
     XFreeGC(d, window->gc);
     XDestroyWindow(d, window->id);
+    if (window->first_frame)
+        XFreePixmap(d, window->first_frame);
     release_cells(window->cells);
     XFlush(d);
     delete window;
@@ -215,9 +251,14 @@ void move_window(Window* window, int x, int y)
 // so every window is shown as it is.
 void show_window(Window* window, ShowMode /*mode: always normal here*/)
 {
+    Display* d = display();
     window->focus_when_mapped = true;
-    XMapWindow(display(), window->id);
-    XFlush(display());
+    if (!window->first_frame_tried)
+        paint_first_frame(window);
+    XMapWindow(d, window->id);
+    XFlush(d);
+    send_icon(window);
+    XFlush(d);
 }
 
 void hide_window(Window* window)
@@ -260,6 +301,16 @@ Window* capture_window() { return x11::captured; }
 }  // namespace platform
 
 namespace platform::x11 {
+
+void forget_first_frame(platform::Window* window)
+{
+    if (!window->first_frame)
+        return;
+    Display* d = display();
+    XSetWindowBackground(d, window->id, pixel_for(window->cells, button_face_color()));
+    XFreePixmap(d, window->first_frame);
+    window->first_frame = 0;
+}
 
 // The grab ends by itself when its window is no longer viewable.
 void capture_ended_by_unmap(platform::Window* window)

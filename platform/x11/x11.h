@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,6 +54,8 @@ struct ColorCells {
 };
 
 bool is_true_color();
+// The pixel of a colour on a TrueColor visual: what pixel_for() gives there, from tables.
+unsigned long true_color_pixel(Color color);
 // The pixel for the colour, allocating a cell when needed; the nearest cell when none is free.
 unsigned long pixel_for(ColorCells& cells, Color color);
 // Allocates every palette colour exactly; returns false (nothing left allocated for them)
@@ -74,6 +77,14 @@ struct Window {
     int width = 0, height = 0;
     x11::ColorCells cells;
     GC gc = nullptr;
+    // Where painting goes: the window, or its first frame while that is painted before the map.
+    Drawable target = 0;
+    // The window's contents painted before its first map, set as its background so that the
+    // server shows the picture at once instead of the background colour. Dropped when the
+    // size changes, since a background pixmap repeats.
+    Pixmap first_frame = 0;
+    bool first_frame_tried = false;
+    bool icon_sent = false;
     bool mapped = false;
     bool focus_when_mapped = false;
     bool expose_pending = false;
@@ -102,6 +113,12 @@ void set_caption(::Window id, const char* caption);
 
 // _NET_WM_ICON data from an .ico file: width, height and ARGB rows for each image.
 std::vector<unsigned long> icon_property(std::string_view ico);
+
+// Goes back to the plain background colour once the first frame no longer fits the window.
+void forget_first_frame(platform::Window* window);
+
+// Keeps an error raised outside the event loop for the next handle_message(), which raises it.
+void raise_in_event_loop(std::exception_ptr error);
 
 // Tells the window its capture is gone because it was unmapped.
 void capture_ended_by_unmap(platform::Window* window);
