@@ -62,5 +62,10 @@ function(add_splash_deliverable name)
   target_include_directories(${name} PRIVATE ${SPLASH_DIR})
   target_compile_definitions(${name} PRIVATE LAUNCH_FILE_NAME="${arg_LAUNCH_FILE}")
   target_link_libraries(${name} PRIVATE vcl launch)
+  if(NOT WIN32)
+    # The C++ runtime linked in: loading and relocating the shared one cost more start-up time
+    # and memory than the parts of it the program uses.
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
   install_deliverable(${name} ${arg_LAUNCH_FILE})
 endfunction()
