@@ -117,16 +117,53 @@ platform::Window* find_window(::Window id)
 
 const std::string& application_title() { return title; }
 
+namespace {
+
+// The UTF-8 text as ICCCM STRING (printable Latin-1, tab and newline), when it can be one.
+bool latin1_string(const char* utf8, std::string& out)
+{
+    out.clear();
+    for (auto p = reinterpret_cast<const unsigned char*>(utf8); *p;) {
+        unsigned code;
+        if (*p < 0x80) {
+            code = *p++;
+        } else if ((*p & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80) {
+            code = (*p & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+            p += 2;
+            if (code < 0x80)
+                return false;  // an overlong form
+        } else {
+            return false;
+        }
+        bool printable = (code >= 0x20 && code < 0x7F) || code >= 0xA0 || code == '\t' || code == '\n';
+        if (!printable || code > 0xFF)
+            return false;
+        out += static_cast<char>(code);
+    }
+    return true;
+}
+
+}  // namespace
+
 void set_caption(::Window id, const char* caption)
 {
     Display* d = display();
     const Atoms& a = atoms();
-    char* list[] = {const_cast<char*>(caption)};
-    XTextProperty text{};
-    if (Xutf8TextListToTextProperty(d, list, 1, XStdICCTextStyle, &text) >= Success) {
+    // Latin-1 text is STRING as it stands, which is what Xlib's conversion makes of it too,
+    // without loading its locale database (a dozen files) on the way to the first picture.
+    std::string latin1;
+    if (latin1_string(caption, latin1)) {
+        XTextProperty text{reinterpret_cast<unsigned char*>(latin1.data()), XA_STRING, 8, latin1.size()};
         XSetWMName(d, id, &text);
         XSetWMIconName(d, id, &text);
-        XFree(text.value);
+    } else {
+        char* list[] = {const_cast<char*>(caption)};
+        XTextProperty text{};
+        if (Xutf8TextListToTextProperty(d, list, 1, XStdICCTextStyle, &text) >= Success) {
+            XSetWMName(d, id, &text);
+            XSetWMIconName(d, id, &text);
+            XFree(text.value);
+        }
     }
     auto length = static_cast<int>(std::strlen(caption));
     auto bytes = reinterpret_cast<const unsigned char*>(caption);
