@@ -63,7 +63,9 @@ struct Color {
     friend bool operator==(Color, Color) = default;
 };
 
-// Connects to the display. Throws std::runtime_error when there is none.
+// Connects to the display. Throws std::runtime_error when there is none. Once connected, a
+// display that fails (the connection lost, a protocol error the program cannot go on from) ends
+// the process at once with the display-failure status and a line on standard error.
 void open_display();
 // Closes the display connection; every window must be gone by then.
 void close_display();
@@ -98,6 +100,9 @@ public:
     virtual void close_requested() = 0;
     // The capture was taken away by the system or by cancel_capture().
     virtual void capture_lost() = 0;
+    // The window was destroyed by someone else (another client of an X server can do that);
+    // it is gone from the screen, and only destroy_window() is still asked of its handle.
+    virtual void destroyed() = 0;
 
 protected:
     ~WindowEvents() = default;

@@ -183,3 +183,12 @@ void TForm::mouse_up(platform::MouseButton button, int x, int y)
 void TForm::close_requested() { Close(); }
 
 void TForm::capture_lost() { FPressed = nullptr; }
+
+// A window destroyed from outside is as good as closed: for the main form the program ends as
+// after the close command, with nothing started.
+void TForm::destroyed()
+{
+    FPressed = nullptr;
+    SetVisible(false);
+    Close();
+}

@@ -80,6 +80,7 @@ private:
     void mouse_up(platform::MouseButton button, int x, int y) override;
     void close_requested() override;
     void capture_lost() override;
+    void destroyed() override;
     platform::Rect ClientArea() const;
 
     platform::Window* FWindow = nullptr;

@@ -1,5 +1,6 @@
 // The display connection and what the program asks about the screen.
 
+#include "text.h"
 #include "x11.h"
 
 #include <X11/Xresource.h>
@@ -98,7 +99,8 @@ bool window_manager_running()
     if (!on_root)
         return false;
     ::Window on_itself = 0;
-    ignoring_errors([&] { on_itself = check_window(on_root); });
+    // A stale check window is gone: the BadWindow that brings is ignored, the answer is no.
+    on_itself = check_window(on_root);
     return on_itself == on_root;
 }
 
@@ -119,6 +121,7 @@ void open_display()
                                  (name && *name ? name : "(DISPLAY is not set)") + ".");
     }
     current.display = d;
+    x11::install_error_handlers();
     current.screen = DefaultScreen(d);
     current.root = RootWindow(d, current.screen);
     current.visual = DefaultVisual(d, current.screen);
@@ -131,6 +134,7 @@ void close_display()
 {
     if (!current.display)
         return;
+    x11::close_fonts();
     XCloseDisplay(current.display);
     current = x11::Connection{};
 }

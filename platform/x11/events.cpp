@@ -82,15 +82,21 @@ void dispatch(XEvent& event, bool modal_dialog_up)
         window->mapped = true;
         if (window->focus_when_mapped) {
             window->focus_when_mapped = false;
+            // Should it be gone or unmapped again by then, the error is ignored.
             if (!modal_dialog_up)
-                ignoring_errors([&] {
-                    XSetInputFocus(display(), window->id, RevertToParent, CurrentTime);
-                });
+                XSetInputFocus(display(), window->id, RevertToParent, CurrentTime);
         }
         break;
     case UnmapNotify:
         window->mapped = false;
         capture_ended_by_unmap(window);
+        break;
+    case DestroyNotify:
+        // Only another client destroys a window we still know: ours are forgotten first.
+        window->mapped = false;
+        window->destroyed = true;
+        capture_ended_by_unmap(window);
+        window->events->destroyed();
         break;
     default:
         break;

@@ -1,5 +1,6 @@
 // Top-level windows: the splash's window with its properties, showing, moving, mouse capture.
 
+#include "text.h"
 #include "x11.h"
 
 #include <unistd.h>
@@ -117,56 +118,31 @@ platform::Window* find_window(::Window id)
 
 const std::string& application_title() { return title; }
 
-namespace {
-
-// The UTF-8 text as ICCCM STRING (printable Latin-1, tab and newline), when it can be one.
-bool latin1_string(const char* utf8, std::string& out)
-{
-    out.clear();
-    for (auto p = reinterpret_cast<const unsigned char*>(utf8); *p;) {
-        unsigned code;
-        if (*p < 0x80) {
-            code = *p++;
-        } else if ((*p & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80) {
-            code = (*p & 0x1Fu) << 6 | (p[1] & 0x3Fu);
-            p += 2;
-            if (code < 0x80)
-                return false;  // an overlong form
-        } else {
-            return false;
-        }
-        bool printable = (code >= 0x20 && code < 0x7F) || code >= 0xA0 || code == '\t' || code == '\n';
-        if (!printable || code > 0xFF)
-            return false;
-        out += static_cast<char>(code);
-    }
-    return true;
-}
-
-}  // namespace
-
 void set_caption(::Window id, const char* caption)
 {
     Display* d = display();
     const Atoms& a = atoms();
-    // Latin-1 text is STRING as it stands, which is what Xlib's conversion makes of it too,
-    // without loading its locale database (a dozen files) on the way to the first picture.
-    std::string latin1;
-    if (latin1_string(caption, latin1)) {
-        XTextProperty text{reinterpret_cast<unsigned char*>(latin1.data()), XA_STRING, 8, latin1.size()};
+    std::string utf8 = as_utf8(caption), latin1;
+    auto set_names = [&](XTextProperty text) {
         XSetWMName(d, id, &text);
         XSetWMIconName(d, id, &text);
+    };
+    // WM_NAME as STRING (Latin-1) where the caption fits, which is what Xlib's conversion makes
+    // of it too, without its locale database: a dozen files on the way to the first picture,
+    // and none to be had with no descriptor to spare. Only other captions go through that
+    // conversion to COMPOUND_TEXT; should it fail, they are given as UTF-8, which tools read.
+    XTextProperty compound{};
+    char* list[] = {utf8.data()};
+    if (to_icccm_string(utf8, latin1)) {
+        set_names({reinterpret_cast<unsigned char*>(latin1.data()), XA_STRING, 8, latin1.size()});
+    } else if (Xutf8TextListToTextProperty(d, list, 1, XCompoundTextStyle, &compound) >= Success) {
+        set_names(compound);
+        XFree(compound.value);
     } else {
-        char* list[] = {const_cast<char*>(caption)};
-        XTextProperty text{};
-        if (Xutf8TextListToTextProperty(d, list, 1, XStdICCTextStyle, &text) >= Success) {
-            XSetWMName(d, id, &text);
-            XSetWMIconName(d, id, &text);
-            XFree(text.value);
-        }
+        set_names({reinterpret_cast<unsigned char*>(utf8.data()), a.utf8_string, 8, utf8.size()});
     }
-    auto length = static_cast<int>(std::strlen(caption));
-    auto bytes = reinterpret_cast<const unsigned char*>(caption);
+    auto length = static_cast<int>(utf8.size());
+    auto bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     XChangeProperty(d, id, a.net_wm_name, a.utf8_string, 8, PropModeReplace, bytes, length);
     XChangeProperty(d, id, a.net_wm_icon_name, a.utf8_string, 8, PropModeReplace, bytes, length);
 }
@@ -270,7 +246,8 @@ void destroy_window(Window* window)
     auto& list = windows();
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
     XFreeGC(d, window->gc);
-    XDestroyWindow(d, window->id);
+    if (!window->destroyed)
+        XDestroyWindow(d, window->id);
     if (window->first_frame)
         XFreePixmap(d, window->first_frame);
     release_cells(window->cells);

@@ -40,6 +40,11 @@ Connection& connection();
 inline Display* display() { return connection().display; }
 inline const Atoms& atoms() { return connection().atoms; }
 
+// Replaces Xlib's handlers, which end the process with status 1, by the program's own. Errors
+// that only say a window is gone (BadWindow, BadDrawable, a focus that cannot be given) are
+// ignored, wherever they come from; any other ends the program.
+void install_error_handlers();
+
 // True when a window manager that follows the EWMH is looking after our windows.
 bool window_manager_running();
 
@@ -86,6 +91,7 @@ struct Window {
     bool first_frame_tried = false;
     bool icon_sent = false;
     bool mapped = false;
+    bool destroyed = false;  // by another client
     bool focus_when_mapped = false;
     bool expose_pending = false;
     Rect exposed;  // union of the exposed rectangles of one Expose sequence
@@ -131,17 +137,5 @@ void dispatch_during_modal_dialog(XEvent& event);
 // Draws RGB pixels, rows top down, onto a drawable of the default visual.
 void put_rgb(Drawable target, GC gc, ColorCells& cells, const std::uint8_t* rgb, int width, int height,
              int x, int y);
-
-// Calls an Xlib function whose failure (a BadWindow, BadMatch...) is expected and harmless.
-template <typename F>
-void ignoring_errors(F call)
-{
-    Display* d = display();
-    XSync(d, False);
-    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    call();
-    XSync(d, False);
-    XSetErrorHandler(previous);
-}
 
 }  // namespace platform::x11

@@ -1,15 +1,18 @@
-// Sends a window the close command a window manager sends when its close button is pressed:
-// the WM_DELETE_WINDOW client message. Usage: close_window <window id>
+// Closes a window from outside, as another client can. Usage: close_window [--destroy] <window id>
+// By default it sends the close command a window manager sends when its close button is
+// pressed: the WM_DELETE_WINDOW client message. With --destroy it destroys the window outright.
 
 #include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <window id>\n", argv[0]);
+    bool destroy = argc == 3 && std::strcmp(argv[1], "--destroy") == 0;
+    if (argc != 2 && !destroy) {
+        std::fprintf(stderr, "usage: %s [--destroy] <window id>\n", argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -17,14 +20,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: cannot open the display\n", argv[0]);
         return 2;
     }
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = static_cast<Window>(std::strtoul(argv[1], nullptr, 0));
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    auto window = static_cast<Window>(std::strtoul(argv[argc - 1], nullptr, 0));
+    if (destroy) {
+        XDestroyWindow(display, window);
+    } else {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+    }
     XCloseDisplay(display);
     return 0;
 }
