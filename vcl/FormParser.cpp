@@ -222,8 +222,19 @@ private:
     std::string ReadBinary()
     {
         std::string bytes;
+        const std::size_t end = FText.find('}', FPos);
+        if (end != std::string_view::npos)
+            bytes.reserve((end - FPos) / 2);
         int high = -1;
         for (;; ++FPos) {
+            // Whole pairs of digits, the bulk of a picture's data, go straight in.
+            while (high < 0 && FPos + 1 < FText.size()) {
+                const int first = HexDigit(FText[FPos]), second = HexDigit(FText[FPos + 1]);
+                if (first < 0 || second < 0)
+                    break;
+                bytes += static_cast<char>(first * 16 + second);
+                FPos += 2;
+            }
             SkipBlanks();
             if (AtEnd())
                 Malformed(FLine, "'}' missing");
