@@ -12,26 +12,15 @@ a full 256-entry palette, in the order given.
 import struct
 import sys
 
+import netpbm
+
 
 def read_netpbm(path, magic):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    if fields[0] != magic or fields[3] != b"255":
-        raise SystemExit(f"pack_icon: {path} is not an 8-bit {magic.decode()} file")
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, data[pos + 1:]
+    try:
+        _, width, height, samples = netpbm.read(path, magic)
+    except ValueError as error:
+        raise SystemExit(f"pack_icon: {path}: {error}")
+    return width, height, samples
 
 
 def bmp_entry(tile_path, mask_path):

@@ -1,0 +1,460 @@
+"""The black-box cases: the two programs as a person meets them, on every build.
+
+One table, CASES, below. Every build (linux natively, win64 and win32 under Wine) registers
+every row with CTest as blackbox.<program>.<case>; a row that cannot run on a platform stays in
+the table, marked with the reason, and CTest reports it as skipped with that reason.
+
+Adding a case:
+  1. Write a function taking a Test (below): t.backend starts programs and knows what differs
+     between the native and the wine way (backends.py), t.display looks at the screen
+     (desktop.py), t.start_splash() starts the program and waits for its window.
+  2. Add a row: Case(name, function, screen=Screen(...), programs=BOTH or ONE,
+     only="linux" or "windows" with reason="why the other platform cannot run it").
+  3. Re-run cmake (the table is read at configure time), then
+     ctest --preset <build> -R blackbox.vortelin-start.<name>
+Wait for positive signs, not for time: after an action that must do nothing, give the close
+command, wait for status 0 and t.backend.wait_for_started_programs(), then look at the record.
+"""
+
+from dataclasses import dataclass, field
+
+from backends import BUTTON_FACE, ENDED, SHOW_STATE, TITLE, TITLE_PATTERN
+from desktop import Failure, Screen, decoded_picture, log, wait_for
+
+# What tells the deliverables apart: the launch file's name and the client width.
+PROGRAMS = {"vortelin-start": ("vortelin.ini", 350), "sarvonik-start": ("sarvonik.ini", 349)}
+BOTH = tuple(PROGRAMS)
+ONE = ("vortelin-start",)
+CLIENT_HEIGHT = 250
+PICTURE = (350, 250)
+# Show commands of a program's start-up information, as a shortcut passes them.
+SW_SHOWMAXIMIZED, SW_SHOWNOACTIVATE, SW_SHOWMINNOACTIVE = 3, 4, 7
+NO_SHOW_COMMAND = "X11 starts a program with no show command, so it cannot be started minimised or maximised"
+
+
+@dataclass
+class Case:
+    name: str
+    run: object
+    screen: Screen = field(default_factory=Screen)
+    programs: tuple = BOTH
+    only: str = None  # "linux" or "windows"
+    reason: str = ""
+
+
+class Test:
+    """One case's run of one program: its folder, backend and display."""
+
+    def __init__(self, program, backend, display, picture):
+        self.program, self.backend, self.display, self.picture = program, backend, display, picture
+        self.work = backend.work
+        self.launch_file, self.width = PROGRAMS[program]
+        self.other_launch_file = next(f for name, (f, _) in PROGRAMS.items() if name != program)
+
+    def write_launch_file(self, line=None, name=None):
+        # Only the first line counts; CR LF ends it.
+        line = line if line is not None else self.backend.launch_line()[0]
+        (self.work / (name or self.launch_file)).write_bytes(line + b"\r\nnot this line\r\n")
+
+    def start_splash(self, show_command=None, wrapper=()):
+        return Splash(self, self.backend.start_program(show_command, wrapper))
+
+    def expect_records(self, expected):
+        """After the launcher has ended: every program it started has ended too, and left these."""
+        self.backend.wait_for_started_programs()
+        records = self.backend.records()
+        if records != expected:
+            raise Failure(f"started {records}, expected {expected}")
+
+    def expect_one_launch(self):
+        self.expect_records([self.backend.launch_line()[1]])
+
+
+class Splash:
+    """One run of the program, with its splash window found."""
+
+    def __init__(self, test, process, wait=True):
+        self.test, self.process, self.display = test, process, test.display
+        self.window = wait_for("the splash window", self.find_window) if wait else None
+        if wait:
+            log(f"splash window {self.window}")
+
+    def named_windows(self):
+        # Wine's owner window of the application is a 1x1 window with the same name.
+        return [w for w in self.display.windows(TITLE_PATTERN) if w.size != (1, 1)]
+
+    def find_window(self):
+        if self.process.poll() is not None:
+            raise Failure(f"the program ended with status {self.process.returncode} while its window was expected")
+        windows = self.named_windows()
+        if len(windows) > 1:
+            raise Failure(f"{len(windows)} windows at start: {windows}")
+        return windows[0] if windows else None
+
+    def reports(self):
+        return [w for w in self.named_windows() if w.id != self.window.id]
+
+    def expect_running(self):
+        if self.process.poll() is not None:
+            raise Failure(f"the program ended with status {self.process.returncode}")
+        if self.window.id not in [w.id for w in self.named_windows()]:
+            raise Failure("the splash window is gone")
+
+    def click(self, x=None, y=None, button=1):
+        cx, cy = self.window.centre()
+        self.display.click(self.window.x + x if x is not None else cx,
+                           self.window.y + y if y is not None else cy, button)
+
+    def expect_exit(self, status, timeout=30):
+        try:
+            self.process.wait(timeout)
+        except Exception:
+            raise Failure(f"the program is still running {timeout} s later, expected to end with {status}")
+        log(f"program ended with status {self.process.returncode}")
+        if self.process.returncode != status:
+            raise Failure(f"exit status {self.process.returncode}, expected {status}")
+
+    def close(self):
+        """The close command, and the program's end with status 0."""
+        self.test.backend.close_window(self.window)
+        self.expect_exit(0)
+
+    def wait_for_report(self):
+        def probe():
+            if self.process.poll() is not None:
+                raise Failure(f"the program ended with status {self.process.returncode}, no error report came")
+            return (self.reports() or [None])[0]
+        box = wait_for("the error report", probe)
+        log(f"error report {box}")
+        return box
+
+
+def expect_picture_soon(what, grab, expected, work, timeout=10):
+    """The pixels grab() returns equal the expected ones within the timeout: a paint may come
+    a moment after its window."""
+    import time
+    deadline = time.monotonic() + timeout
+    seen = grab()
+    while seen.differing_pixels(expected) and time.monotonic() < deadline:
+        time.sleep(0.2)
+        seen = grab()
+    wrong = seen.differing_pixels(expected)
+    if wrong:
+        seen.save_png(work / f"{what}-seen.png")
+        expected.save_png(work / f"{what}-expected.png")
+        raise Failure(f"{what}: {wrong} of {expected.width}x{expected.height} pixels differ "
+                      f"(seen {seen.width}x{seen.height}); see {work}")
+
+
+def expect_placed(splash, x, y, width, height):
+    w = splash.window
+    if (w.x, w.y, w.width, w.height) != (x, y, width, height):
+        raise Failure(f"splash at {w}, expected {width}x{height}+{x}+{y}")
+
+
+# Cases
+
+def appearance(t):
+    """Centred on the one 1024x768 monitor; every pixel as libjpeg decodes the picture, clipped
+    to the client width; the window's own properties as the backend sets them."""
+    splash = t.start_splash()
+    expect_placed(splash, (1024 - t.width) // 2, (768 - CLIENT_HEIGHT) // 2, t.width, CLIENT_HEIGHT)
+    expected = decoded_picture(t.picture).crop(0, 0, t.width, CLIENT_HEIGHT)
+    expect_picture_soon("splash", lambda: t.display.screenshot(splash.window), expected, t.work)
+    t.backend.check_window(splash)
+    # Still one window once it has been up a while: the close command ends the program, then
+    # no second window came.
+    if len(splash.named_windows()) != 1:
+        raise Failure(f"windows: {splash.named_windows()}")
+    splash.close()
+    t.expect_records([])
+
+
+def placement(expected):
+    """The window at (x, y) with the given size, computed from the program's client width."""
+    def run(t):
+        splash = t.start_splash()
+        expect_placed(splash, *expected(t.width))
+        splash.close()
+    return run
+
+
+def launch(t):
+    """A left click starts the first line of the program's own launch file once and ends the
+    program with status 1; the other program's file beside it is not read. A double click acts
+    as one click; a click in the bottom right corner is in the window too."""
+    wrong_line = t.backend.launch_line()[0].replace(b"two words", b"wrong file")
+    for name, click in (("click", lambda s: s.click()),
+                        ("double click", lambda s: (t.display.move(*s.window.centre()),
+                                                    t.display.xdotool("click", "--repeat", 2, "--delay", 80, 1))),
+                        ("corner click", lambda s: s.click(s.window.width - 1, s.window.height - 1))):
+        log(f"-- {name}")
+        (t.work / "launched.txt").unlink(missing_ok=True)
+        t.write_launch_file()
+        t.write_launch_file(wrong_line, name=t.other_launch_file)
+        splash = t.start_splash()
+        click(splash)
+        splash.expect_exit(1)
+        t.expect_one_launch()
+        if splash.named_windows():
+            raise Failure(f"a window is left after the launch: {splash.named_windows()}")
+
+
+def clicks_that_start_nothing(t):
+    """Other buttons, the wheel, keys, and a press and release not both inside start nothing;
+    afterwards the window is as it was, and the close command ends the program with 0."""
+    t.write_launch_file()
+    splash = t.start_splash()
+    w = splash.window
+    x, y = w.centre()
+    d = t.display
+    for action in (["mousemove", x, y, "click", 3], ["mousemove", x, y, "click", 2],
+                   ["mousemove", x, y, "click", 4, "click", 5, "click", 6, "click", 7],
+                   ["mousemove", x, y, "key", "Return", "key", "space", "key", "Escape", "key", "a"],
+                   ["mousemove", x, y, "mousedown", 1, "sleep", 0.2, "mousemove", 10, 10, "sleep", 0.2, "mouseup", 1],
+                   ["mousemove", x, y, "mousedown", 1, "sleep", 0.2, "mousemove", w.x + w.width, y,
+                    "sleep", 0.2, "mouseup", 1],
+                   ["mousemove", 10, 10, "mousedown", 1, "sleep", 0.2, "mousemove", x, y, "sleep", 0.2,
+                    "mouseup", 1]):
+        log(" ".join(map(str, action)))
+        d.xdotool(*action)
+    splash.expect_running()
+    splash.close()
+    t.expect_records([])
+
+
+def close(t):
+    """The close command ends the program with status 0 and starts nothing."""
+    t.write_launch_file()
+    splash = t.start_splash()
+    splash.close()
+    t.expect_records([])
+
+
+def not_waited_for(t):
+    """A started program that runs for 5 s does not keep the launcher: it ends at once with 1,
+    while the started program goes on to its end."""
+    line, record = t.backend.launch_line(stay=5)
+    t.write_launch_file(line)
+    splash = t.start_splash()
+    splash.click()
+    wait_for("the started program's record", t.backend.records, timeout=10)
+    splash.expect_exit(1, timeout=4)
+    if (t.work / ENDED).exists():
+        raise Failure("the launcher ended only after the program it started")
+    wait_for("the started program to end on its own", lambda: (t.work / ENDED).exists(), timeout=20)
+    t.expect_records([record])
+
+
+def error_report(message, hold_file=False):
+    """A click with a launch file that cannot be read brings up the error report with the
+    message; meanwhile the splash takes no click; every way to dismiss it leaves the splash in
+    use, each failing click bringing a report anew; once the file can be read, a click launches."""
+    def run(t):
+        reference = t.backend.reference_box(message)
+        holder = None
+        if hold_file:
+            t.write_launch_file()
+            holder = t.backend.start(t.backend.holder(), t.launch_file, "held.flag", "release.flag")
+            wait_for("the file to be held open", lambda: (t.work / "held.flag").exists())
+        splash = t.start_splash()
+        for number, (name, dismiss) in enumerate(t.backend.dismissals()):
+            log(f"-- {name}")
+            splash.click(20, 20)
+            box = splash.wait_for_report()
+            if number == 0:
+                t.backend.check_error_report(splash, box, message, reference)
+                # The splash takes no click while the report is up: no second report comes, nothing starts.
+                splash.click(10, 10)
+                splash.click(splash.window.width - 5, splash.window.height - 5)
+            dismiss(box)
+            wait_for(f"the error report to go after {name}", lambda: not splash.reports(), timeout=10)
+            splash.expect_running()
+        if holder:
+            (t.work / "release.flag").write_bytes(b"")
+            holder.wait(30)
+        else:
+            t.write_launch_file()
+        splash.click()
+        splash.expect_exit(1)
+        t.expect_one_launch()
+    return run
+
+
+def dpi_120(t):
+    """At 120 dpi the window is scaled by the digit's height, the picture is not: it sits at its
+    natural size at the top left, and the button face shows right of and below it."""
+    splash = t.start_splash()
+    w = splash.window
+    t.backend.check_scaled_size(t, splash)
+    expect_unscaled_picture(t, splash, decoded_picture(t.picture))
+    splash.close()
+
+
+def expect_unscaled_picture(t, splash, picture, through_window=False):
+    w = splash.window
+    if w.width <= PICTURE[0] or w.height <= PICTURE[1]:
+        raise Failure(f"a {w} window shows no margin around the picture")
+
+    def matches():
+        shot = t.display.screenshot(w, through_window)
+        expect_unscaled_picture.problem = None
+        wrong = shot.crop(0, 0, *PICTURE).differing_pixels(picture)
+        if wrong:
+            expect_unscaled_picture.problem = f"the picture is not at its natural size at the top left ({wrong} pixels differ)"
+            expect_unscaled_picture.shot = shot
+            return False
+        for margin in (shot.crop(PICTURE[0], 0, w.width, w.height), shot.crop(0, PICTURE[1], PICTURE[0], w.height)):
+            if margin.colours() != {BUTTON_FACE}:
+                expect_unscaled_picture.problem = f"the margin is not all button face: {sorted(margin.colours())[:4]}"
+                expect_unscaled_picture.shot = shot
+                return False
+        return True
+    try:
+        wait_for("the unscaled picture", matches, timeout=10)
+    except Failure:
+        expect_unscaled_picture.shot.save_png(t.work / "seen.png")
+        raise Failure(expect_unscaled_picture.problem)
+
+
+def maximised_start(t):
+    """Started maximised (show command 3, as from a shortcut) under a window manager, the window
+    covers the monitor with the picture at its natural size at the top left."""
+    splash = Splash(t, t.backend.start_program(show_command=SW_SHOWMAXIMIZED), wait=False)
+    screen = t.display.screen
+    splash.window = wait_for("the maximised splash", lambda: next(
+        (w for w in splash.named_windows() if w.size == (screen.width, screen.height)), None))
+    expect_placed(splash, 0, 0, screen.width, screen.height)
+    expect_unscaled_picture(t, splash, decoded_picture(t.picture))
+    splash.close()
+    t.expect_records([])
+
+
+def minimised_start(t):
+    """Started minimised (show command 7, as from a shortcut), the application is minimised and
+    takes its splash with it; the window is there all the same and obeys the close command."""
+    t.write_launch_file()
+    splash = Splash(t, t.backend.start_program(show_command=SW_SHOWMINNOACTIVE), wait=False)
+    t.backend.wait_for_application_window(splash)
+    # The close command is handled by the event loop, which runs only after the show: no splash
+    # may be seen up to the program's end.
+    t.backend.close_window(None)
+    while splash.process.poll() is None:
+        shown = splash.named_windows()
+        if shown:
+            raise Failure(f"the splash is shown although the program was started minimised: {shown}")
+    splash.expect_exit(0)
+    t.expect_records([])
+
+
+def started_show_state(t):
+    """The started program is given show state 4: shown without being activated."""
+    t.write_launch_file()
+    splash = t.start_splash()
+    splash.click()
+    splash.expect_exit(1)
+    t.expect_one_launch()
+    state = (t.work / SHOW_STATE).read_text().strip()
+    if state != str(SW_SHOWNOACTIVATE):
+        raise Failure(f"the started program got show state {state}, expected {SW_SHOWNOACTIVATE}")
+
+
+def eight_bit_screen(t):
+    """On an 8-bit screen the picture is libjpeg's own quantisation to at most 236 colours,
+    pixel for pixel, shown through a colormap of the window's own."""
+    splash = t.start_splash()
+    expected = decoded_picture(t.picture, "-colors", "236").crop(0, 0, t.width, CLIENT_HEIGHT)
+    expect_picture_soon("splash", lambda: t.display.screenshot(splash.window, through_window=True),
+                        expected, t.work)
+    t.backend.check_private_colormap(splash)
+    splash.close()
+
+
+def eight_bit_120_dpi(t):
+    splash = t.start_splash()
+    expect_unscaled_picture(t, splash, decoded_picture(t.picture, "-colors", "236"), through_window=True)
+    splash.close()
+
+
+def eight_bit_error_report(t):
+    """The error report is drawn in the splash's colours on an 8-bit screen."""
+    from backends import check_report_pixels
+    splash = t.start_splash()
+    splash.click(20, 20)
+    box = splash.wait_for_report()
+    check_report_pixels(t.display, box)
+    t.display.key("Escape")
+    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
+    splash.close()
+
+
+def startup_loads_no_fonts(t):
+    """Start-up opens no font or font configuration; the first error report does."""
+    import re
+    import subprocess
+    from backends import check_report_pixels
+    if subprocess.run(["strace", "-f", "-o", "/dev/null", "true"], capture_output=True).returncode:
+        raise Failure("strace cannot trace here")
+    trace = t.work / "trace"
+    splash = t.start_splash(wrapper=["strace", "-f", "-e", "trace=open,openat", "-o", str(trace)])
+    # Its first paint is the sign that start-up is over.
+    expected = decoded_picture(t.picture).crop(0, 0, t.width, CLIENT_HEIGHT)
+    expect_picture_soon("splash", lambda: t.display.screenshot(splash.window), expected, t.work)
+    fonts = re.compile(r'"(/etc/fonts|[^"]*/fontconfig/|[^"]*\.(ttf|otf|pcf)(\.gz)?")')
+
+    def font_files():
+        return [line for line in trace.read_text().splitlines() if fonts.search(line)]
+    if font_files():
+        raise Failure(f"fonts opened before any report: {font_files()[:3]}")
+    splash.click(20, 20)
+    box = splash.wait_for_report()
+    check_report_pixels(t.display, box)
+    if not font_files():
+        raise Failure("the report was drawn without opening a font")
+    t.display.key("Escape")
+    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
+    splash.close()
+
+
+def layout(x, y, width=None, height=CLIENT_HEIGHT):
+    return lambda client_width: (x(client_width) if callable(x) else x, y,
+                                 width(client_width) if width else client_width, height)
+
+
+TWO_SIDE_BY_SIDE = [(1280, 1024, 0, 0), (1280, 1024, 1280, 0)]
+XVFB_VARIANTS = "the X server's own Xinerama screens and a server without RandR are read by the X11 backend only"
+
+CASES = [
+    Case("appearance", appearance),
+    Case("launch", launch),
+    Case("clicks_that_start_nothing", clicks_that_start_nothing),
+    Case("close", close, programs=ONE),
+    Case("not_waited_for", not_waited_for, programs=ONE),
+    Case("missing_file", error_report("File not found."), programs=BOTH),
+    Case("file_in_use", error_report("I/O error 32.", hold_file=True), programs=ONE),
+    Case("placement.small_screen", placement(layout(0, 0)), screen=Screen(320, 200), programs=ONE),
+    Case("placement.primary_left", placement(layout(lambda w: (1280 - w) // 2, 387)),
+         screen=Screen(2560, 1024, heads=TWO_SIDE_BY_SIDE), programs=ONE),
+    Case("placement.primary_right", placement(layout(lambda w: 1280 + (1280 - w) // 2, 387)),
+         screen=Screen(2560, 1024, heads=TWO_SIDE_BY_SIDE[::-1])),
+    Case("placement.xinerama", placement(layout(337, 259)), programs=ONE, only="linux", reason=XVFB_VARIANTS,
+         screen=Screen(xvfb_options=["+xinerama", "-screen", "0", "1024x768x24", "-screen", "1", "1280x1024x24"])),
+    Case("placement.xinerama_only", placement(layout(337, 259)), programs=ONE, only="linux", reason=XVFB_VARIANTS,
+         screen=Screen(xvfb_options=["-extension", "RANDR", "+xinerama", "-screen", "0", "1024x768x24",
+                                     "-screen", "1", "1280x1024x24"])),
+    Case("placement.root_window_only", placement(layout(lambda w: (800 - w) // 2, 175)), programs=ONE,
+         only="linux", reason=XVFB_VARIANTS,
+         screen=Screen(800, 600, xvfb_options=["-extension", "RANDR", "-screen", "0", "800x600x24"])),
+    Case("placement.dpi_96", placement(layout(337, 259)), screen=Screen(dpi=96), programs=ONE),
+    Case("dpi_120", dpi_120, screen=Screen(dpi=120)),
+    Case("maximised_start", maximised_start, screen=Screen(window_manager=True), only="windows",
+         reason=NO_SHOW_COMMAND),
+    Case("minimised_start", minimised_start, only="windows", reason=NO_SHOW_COMMAND),
+    Case("started_show_state", started_show_state, programs=ONE, only="windows",
+         reason="a program started on Linux gets no show state"),
+    Case("eight_bit_screen", eight_bit_screen, screen=Screen(depth=8)),
+    Case("eight_bit_120_dpi", eight_bit_120_dpi, screen=Screen(depth=8, dpi=120), programs=ONE),
+    Case("eight_bit_error_report", eight_bit_error_report, screen=Screen(depth=8), programs=ONE),
+    Case("startup_loads_no_fonts", startup_loads_no_fonts, programs=ONE, only="linux",
+         reason="under Wine the system's own libraries open fonts at every program's start"),
+]

@@ -1,0 +1,221 @@
+"""A private X display for one case, and the ways a person meets a program on it: windows found
+by name, screenshots, pointer and keys, a window manager when the case wants one."""
+
+import os
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "assets"))
+import netpbm  # noqa: E402
+
+
+class Failure(Exception):
+    pass
+
+
+STARTED = time.monotonic()
+
+
+def log(event):
+    print(f"{time.monotonic() - STARTED:6.1f} s  {event}", flush=True)
+
+
+def wait_for(what, probe, timeout=20.0):
+    """The first true value probe() returns, polled until the timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(0.1)
+
+
+class Rect:
+    def __init__(self, ident, x, y, width, height):
+        self.id, self.x, self.y, self.width, self.height = ident, x, y, width, height
+
+    @property
+    def size(self):
+        return self.width, self.height
+
+    def centre(self):
+        return self.x + self.width // 2, self.y + self.height // 2
+
+    def __repr__(self):
+        return f"{self.width}x{self.height}+{self.x}+{self.y}"
+
+
+class Image:
+    """Pixels as rows of r, g, b bytes."""
+
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
+
+    @staticmethod
+    def from_ppm(data):
+        try:
+            _, width, height, pixels = netpbm.parse(data, b"P6")
+        except ValueError as error:
+            raise Failure(str(error))
+        return Image(width, height, pixels)
+
+    def crop(self, x, y, width, height):
+        width, height = min(width, self.width - x), min(height, self.height - y)
+        rows = (self.pixels[((y + r) * self.width + x) * 3:((y + r) * self.width + x + width) * 3]
+                for r in range(height))
+        return Image(width, height, b"".join(rows))
+
+    def colours(self):
+        return {self.pixels[i:i + 3] for i in range(0, len(self.pixels), 3)}
+
+    def differing_pixels(self, other):
+        if (self.width, self.height) != (other.width, other.height):
+            return self.width * self.height
+        a, b = self.pixels, other.pixels
+        return sum(a[i:i + 3] != b[i:i + 3] for i in range(0, len(a), 3))
+
+    def save_png(self, path):
+        header = f"P6\n{self.width} {self.height}\n255\n".encode()
+        subprocess.run(["convert", "ppm:-", str(path)], input=header + self.pixels, check=True)
+
+
+def decoded_picture(picture, *options):
+    """The splash picture as libjpeg's own floating-point decode gives it (djpeg options added)."""
+    decoded = subprocess.run(["djpeg", "-dct", "float", *options, "-ppm", str(picture)],
+                             capture_output=True, check=True).stdout
+    return Image.from_ppm(decoded)
+
+
+class Screen:
+    """What the X server shows: depth and monitors. heads are (width, height, x, y), the primary
+    first; dpi, when given, is the resolution the desktop asks programs to draw at; several heads are RandR monitors on one Xvfb screen (native) or Xinerama screens of a
+    Xephyr inside the Xvfb (under wine, which reads no RandR monitors of an Xvfb)."""
+
+    def __init__(self, width=1024, height=768, depth=24, heads=None, dpi=None, window_manager=False,
+                 xvfb_options=()):
+        self.width, self.height, self.depth = width, height, depth
+        self.heads = heads
+        self.dpi = dpi
+        self.window_manager = window_manager
+        self.xvfb_options = tuple(xvfb_options)  # for the native backend's X server variants
+
+
+class Display:
+    """A private X server (or two, nested) with the case's screen; ends with close()."""
+
+    def __init__(self, work, screen, nested_heads):
+        self.work, self.screen = work, screen
+        self.servers = []
+        self.helpers = []
+        size = f"{screen.width}x{screen.height}x{screen.depth}"
+        if screen.heads and nested_heads:
+            outer = self.start_x_server(["Xvfb", "-screen", "0", size], os.environ)
+            screens = []
+            for w, h, x, y in screen.heads:
+                screens += ["-origin", f"{x},{y}", "-screen", f"{w}x{h}+{x}+{y}x{screen.depth}"]
+            self.number = self.start_x_server(["Xephyr", "+xinerama", "-extension", "RANDR", *screens],
+                                              dict(os.environ, DISPLAY=f":{outer}"))
+        else:
+            options = list(screen.xvfb_options) or ["-screen", "0", size]
+            # -noreset keeps RandR monitors set with xrandr --setmonitor when xrandr has gone.
+            self.number = self.start_x_server(["Xvfb", "-noreset", *options], os.environ)
+        self.env = dict(os.environ, DISPLAY=f":{self.number}")
+        if screen.heads and not nested_heads:
+            for index, (w, h, x, y) in enumerate(screen.heads):
+                # name, geometry in pixels and millimetres at 96 dpi, output; * marks the primary
+                name = ("*" if index == 0 else "") + f"head{index}"
+                geometry = f"{w}/{w * 254 // 960}x{h}/{h * 254 // 960}+{x}+{y}"
+                self.run(["xrandr", "--setmonitor", name, geometry, "screen" if index == 0 else "none"])
+        if screen.window_manager:
+            self.start_window_manager()
+
+    def start_x_server(self, command, env):
+        read_end, write_end = os.pipe()
+        log_file = open(self.work / f"{command[0].lower()}.log", "ab")
+        self.servers.append(subprocess.Popen(
+            [*command, "-displayfd", str(write_end), "-nolisten", "tcp"], env=env, pass_fds=(write_end,),
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log_file))
+        os.close(write_end)
+        with os.fdopen(read_end) as reported:
+            number = reported.readline().strip()
+        if not number:
+            raise Failure(f"{command[0]} did not start; see {self.work}")
+        return number
+
+    def start_window_manager(self):
+        log_file = open(self.work / "openbox.log", "ab")
+        self.helpers.append(subprocess.Popen(
+            ["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
+            stdout=log_file, stderr=log_file))
+        # It is in charge once it has named itself on the root window.
+        wait_for("the window manager", lambda: "window id" in self.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
+        log("window manager up")
+
+    def run(self, command, **options):
+        return subprocess.run(command, env=self.env, capture_output=True, text=True, **options).stdout
+
+    def close(self):
+        for process in self.helpers:
+            process.terminate()
+            process.wait()
+        for server in reversed(self.servers):
+            server.terminate()
+            server.wait()
+
+    # Looking
+
+    def xdotool(self, *args):
+        return self.run(["xdotool", *map(str, args)])
+
+    def windows(self, name_pattern):
+        """The viewable windows with a matching name, as Rects in root coordinates."""
+        found = []
+        for ident in self.xdotool("search", "--onlyvisible", "--name", name_pattern).split():
+            shape = dict(line.split("=", 1) for line in
+                         self.xdotool("getwindowgeometry", "--shell", ident).split())
+            if shape:  # gone in the meantime
+                found.append(Rect(ident, int(shape["X"]), int(shape["Y"]),
+                                  int(shape["WIDTH"]), int(shape["HEIGHT"])))
+        return found
+
+    def property(self, window, name):
+        """One property's value as xprop prints it after the "=" (or ":")."""
+        line = self.run(["xprop", "-id", str(window.id), name]).strip()
+        for separator in ("=", ":"):
+            if separator in line:
+                return line.split(separator, 1)[1].strip()
+        return ""
+
+    def screenshot(self, rect, through_window=False):
+        """The pixels of a part of the screen; through_window reads a window's own pixels
+        through its own colormap (the root's may differ on an 8-bit screen)."""
+        if through_window:
+            command = ["import", "-window", str(rect.id)]
+        else:
+            command = ["import", "-window", "root", "-crop", f"{rect.width}x{rect.height}+{rect.x}+{rect.y}"]
+        grabbed = subprocess.run([*command, "+repage", "-depth", "8", "ppm:-"], env=self.env,
+                                 capture_output=True, check=True).stdout
+        return Image.from_ppm(grabbed)
+
+    # Doing; pointer moves are not waited for with xdotool's --sync, which hangs when the
+    # pointer is already there: a short pause lets the program see the move before the button.
+
+    def move(self, x, y):
+        self.xdotool("mousemove", x, y)
+        time.sleep(0.15)
+
+    def click(self, x, y, button=1):
+        log(f"click {button} at {x},{y}")
+        self.move(x, y)
+        self.xdotool("click", button)
+
+    def key(self, key, at=None):
+        log(f"key {key}")
+        if at:
+            self.move(*at)
+        self.xdotool("key", key)

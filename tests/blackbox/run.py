@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Runs one black-box case (cases.py) against one build's program, as CTest does:
+
+  run.py <case> --program vortelin-start --backend native|wine --exe <program> ... --work-dir <dir>
+  run.py --list     every program and case of the table, one "program:case" a line
+
+The case runs in a fresh working directory on a private X server and leaves its logs and any
+screenshot of a failure there. Exit status 0 when it passes, 1 when it fails, 77 (skipped, with
+the reason printed) when the case is not one this platform has.
+"""
+
+import argparse
+import shutil
+import sys
+from pathlib import Path
+
+from backends import BACKENDS
+from cases import CASES
+from desktop import Failure, log
+
+SKIPPED = 77
+PLATFORM = {"native": "linux", "wine": "windows"}
+
+
+def main(argv):
+    if argv == ["--list"]:
+        for case in CASES:
+            for program in case.programs:
+                print(f"{program}:{case.name}")
+        return 0
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=[case.name for case in CASES])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--backend", choices=BACKENDS, required=True)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--picture", required=True)
+    parser.add_argument("--work-dir", required=True)
+    parser.add_argument("--holder", required=True, help="hold_open_for_writing")
+    # native
+    parser.add_argument("--close-window", help="sends WM_DELETE_WINDOW to a window")
+    # wine
+    parser.add_argument("--wine-prefix")
+    parser.add_argument("--machine", choices=("i386", "x86-64"))
+    parser.add_argument("--recorder", help="record_command_line.exe")
+    parser.add_argument("--closer", help="post_close.exe")
+    parser.add_argument("--reference-box", help="reference_message_box.exe")
+    parser.add_argument("--starter", help="start_with_show_command.exe")
+    args = parser.parse_args(argv)
+    for option in ("exe", "picture", "holder", "close_window", "recorder", "closer", "reference_box", "starter"):
+        if getattr(args, option):  # the programs run from the work folder
+            setattr(args, option, str(Path(getattr(args, option)).resolve()))
+
+    case = next(case for case in CASES if case.name == args.case)
+    if case.only and case.only != PLATFORM[args.backend]:
+        print(f"{case.name}: {case.only} only: {case.reason}")
+        return SKIPPED
+
+    from cases import Test
+    work = Path(args.work_dir)
+    shutil.rmtree(work, ignore_errors=True)
+    work.mkdir(parents=True)
+    backend = BACKENDS[args.backend](args, work)
+    try:
+        display = backend.open_display(case.screen)
+        case.run(Test(args.program, backend, display, args.picture))
+    except Failure as failure:
+        log(f"FAIL {case.name}: {failure}")
+        print(f"{args.program} {case.name}: {failure} (logs in {work})", file=sys.stderr)
+        return 1
+    finally:
+        backend.close()
+    log(f"ok {case.name}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Wine for the Windows builds' tests: where its programs are, and the prefixes they run in.
+
+Each Windows build tree has one prefix of its own, <build>/wineprefix. Everything that runs a
+Windows program of that build uses it: the unit tests (this script is CTest's cross-compiling
+emulator), the black-box cases, and the test command's long-lived wine server.
+
+  wine.py --prefix P [--i386] run PROGRAM [ARGS...]   runs a Windows program in P (made on first use;
+                                                      --i386: the build's programs are 32-bit)
+  wine.py --prefix P [--i386] ensure                  makes or repairs P
+  wine.py --prefix P server [ARGS...]                 runs P's wineserver: -p keeps it up, -k ends it
+  wine.py check-i386                         exit 0 when this kernel runs 32-bit x86 programs;
+                                             otherwise prints why, exit 1
+"""
+
+import fcntl
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+# The Mono and Gecko installers would be offered in every new prefix; nothing here needs them.
+DLL_OVERRIDES = "mscoree,mshtml="
+
+
+def program(name):
+    """A Wine program (wine64, wineserver): from PATH, else where Debian puts it."""
+    found = shutil.which(name)
+    if found:
+        return found
+    debian = Path("/usr/lib/wine") / name
+    if debian.exists():
+        return str(debian)
+    raise SystemExit(f"wine: no {name} on PATH nor in /usr/lib/wine; scripts/setup.sh installs Wine")
+
+
+def environment(prefix, base=None):
+    env = dict(os.environ if base is None else base)
+    env["WINEPREFIX"] = str(prefix)
+    env.setdefault("WINEDEBUG", "-all")
+    env.setdefault("WINEDLLOVERRIDES", DLL_OVERRIDES)
+    return env
+
+
+def ready(prefix, i386):
+    # A prefix made before the 32-bit Wine was installed has an empty syswow64, and every 32-bit
+    # program then fails to load kernel32.dll; wineboot -u fills it in.
+    return (prefix / "system.reg").exists() and (
+        not i386 or (prefix / "drive_c/windows/syswow64/kernel32.dll").exists())
+
+
+def ensure(prefix, i386=False):
+    """Makes the prefix, or updates one that lacks its 32-bit half; waits while another does it."""
+    prefix = Path(prefix).resolve()
+    if ready(prefix, i386):
+        return prefix
+    prefix.parent.mkdir(parents=True, exist_ok=True)
+    with open(f"{prefix}.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not ready(prefix, i386):
+            # Made without a display: wineboot shows no window, and no desktop gets bound to one.
+            headless = environment(prefix, {k: v for k, v in os.environ.items() if k != "DISPLAY"})
+            subprocess.run([program("wine64"), "wineboot", "-u"], env=headless, timeout=600, **QUIET)
+            try:  # the registry is on disk once the server has ended
+                subprocess.run([program("wineserver"), "-w"], env=headless, timeout=120, **QUIET)
+            except subprocess.TimeoutExpired:
+                pass
+            if not ready(prefix, i386):
+                raise SystemExit(f"wine: could not make the prefix {prefix}")
+    return prefix
+
+
+def session(shared, path, i386=False):
+    """A prefix of its own at path that shares drive C with the shared prefix: it costs no copy
+    of Windows, yet gets a wine server, and so a Windows desktop, of its own."""
+    shared = ensure(shared, i386)
+    path = Path(path)
+    path.mkdir(parents=True)
+    for entry in shared.iterdir():  # the registry and the prefix's version stamp
+        if entry.is_file():
+            shutil.copy2(entry, path / entry.name)
+    (path / "dosdevices").mkdir()
+    (path / "dosdevices" / "c:").symlink_to(shared / "drive_c")
+    (path / "dosdevices" / "z:").symlink_to("/")
+    return path
+
+
+# The smallest i386 Linux program: one ELF header, one program header, and exit(42).
+def tiny_i386_program():
+    base, code = 0x08048000, bytes.fromhex("b801000000" "bb2a000000" "cd80")
+    size = 52 + 32 + len(code)
+
+    header = b"\x7fELF\x01\x01\x01" + bytes(9) + struct.pack(
+        "<HHIIIIIHHHHHH", 2, 3, 1, base + 84, 52, 0, 0, 52, 32, 1, 0, 0, 0)
+    segment = struct.pack("<IIIIIIII", 1, 0, base, base, size, size, 5, 0x1000)
+    return header + segment + code
+
+
+def check_i386():
+    with tempfile.TemporaryDirectory() as folder:
+        exe = Path(folder) / "exit42"
+        exe.write_bytes(tiny_i386_program())
+        exe.chmod(0o755)
+        try:
+            status = subprocess.run([str(exe)], **QUIET).returncode
+        except OSError as error:
+            status = error.strerror
+    if status != 42:
+        print(f"this kernel cannot run 32-bit x86 programs (a tiny i386 program gave: {status})")
+        return 1
+    return 0
+
+
+def main(argv):
+    if argv[:1] == ["check-i386"]:
+        return check_i386()
+    if len(argv) < 3 or argv[0] != "--prefix":
+        raise SystemExit(__doc__)
+    prefix, rest = Path(argv[1]), argv[2:]
+    i386 = rest[:1] == ["--i386"]
+    command, rest = (rest[1:] if i386 else rest)[0], (rest[1:] if i386 else rest)[1:]
+    if command == "ensure":
+        ensure(prefix, i386)
+        return 0
+    if command == "server":
+        os.execve(program("wineserver"), ["wineserver", *rest], environment(prefix))
+    if command == "run":
+        env = environment(ensure(prefix, i386))
+        os.execve(program("wine64"), ["wine64", *rest], env)
+    raise SystemExit(__doc__)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
