@@ -28,7 +28,7 @@ linux_packages=(
 test_packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
   nasm
-  wine64 xserver-xephyr x11-xserver-utils
+  wine64 xserver-xephyr x11-xserver-utils openbox
   python3 fontconfig strace
   fonts-ebgaramond fonts-lato
   desktop-file-utils lintian fakeroot
@@ -51,6 +51,15 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 [ "$part" = linux ] && exit 0
+
+# The 32-bit deliverable's tests run under Debian's 32-bit Wine, from the i386 architecture.
+if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'ok installed'; then
+  echo "setup: installing wine32:i386"
+  dpkg --print-foreign-architectures | grep -qx i386 || as_root dpkg --add-architecture i386
+  apt_get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends wine32:i386 >/dev/null
+fi
 
 # The source package is fetched from the suite this machine runs.
 suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")

@@ -1,29 +1,48 @@
 #!/usr/bin/env bash
-# Builds all three targets and runs every test: linux natively, win64 under wine64, win32's
-# static checks (this machine cannot run 32-bit programs). Ends with CTest's summary.
+# Builds all three targets and runs every test: linux natively, win64 under 64-bit Wine, win32
+# under 32-bit Wine (or, where the kernel cannot run 32-bit programs, win32's static checks only,
+# said so in one line). Ends with CTest's summary and each build's test time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
+wine=tests/blackbox/wine.py
+run_win32=ON
+if ! why=$(python3 "$wine" check-i386); then
+  echo "== win32: $why, so its tests are the static checks only"
+  run_win32=OFF
+fi
+
 jobs=$(nproc)
 for preset in linux win64 win32; do
   echo "== build $preset"
-  cmake --preset "$preset" >/dev/null
+  options=()
+  [ "$preset" = win32 ] && options=("-DVORTELIN_RUN_UNDER_WINE=$run_win32")
+  cmake --preset "$preset" "${options[@]}" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
 
-# One wine server for all the Windows tests, started and warmed up once with its standard streams
-# redirected: a cold start costs every test seconds, and inherited pipes can keep CTest waiting.
-export WINEPREFIX=${WINEPREFIX:-$PWD/build/wineprefix}
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$WINEPREFIX"
-/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 || true
-/usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
-trap '/usr/lib/wine/wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
+# Each Windows build's prefix (in its build tree, as for ctest run by hand) is made here, and its
+# wine server kept up for the unit tests: a cold start costs every test seconds. The black-box
+# cases run in wine sessions of their own.
+windows=(win64)
+[ "$run_win32" = ON ] && windows+=(win32)
+server() { python3 "$wine" --prefix "build/$1/wineprefix" server "${@:2}" </dev/null >/dev/null 2>&1 || true; }
+trap 'for build in "${windows[@]}"; do server "$build" -k; done' EXIT
+for build in "${windows[@]}"; do
+  machine=()
+  [ "$build" = win32 ] && machine=(--i386)
+  python3 "$wine" --prefix "build/$build/wineprefix" "${machine[@]}" ensure
+  server "$build" -p
+done
 
 status=0
+times=()
 for preset in win32 win64 linux; do
   echo "== test $preset"
+  started=$SECONDS
   ctest --preset "$preset" -j "$jobs" --timeout 300 || status=1
+  times+=("$preset $((SECONDS - started)) s")
 done
+echo "== test times: $(IFS=,; echo "${times[*]}")"
 exit $status
