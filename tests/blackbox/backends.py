@@ -176,6 +176,9 @@ class Native(Backend):
         if "(installed)" not in info.split("Colormap:")[1].splitlines()[0]:
             raise Failure("the window's colormap is not installed")
 
+    def button_face(self):
+        return BUTTON_FACE
+
     def dismissals(self):
         """Ways a person dismisses the error report: (name, action(box))."""
         display = self.display
@@ -245,6 +248,7 @@ class Wine(Backend):
         self.display = Display(self.work, screen, nested_heads=True)
         prefix = wine.session(self.args.wine_prefix, self.work / "wineprefix", self.i386)
         self.env = wine.environment(prefix, self.display.env)
+        self.env_prefix = prefix
         if screen.dpi:
             self.run_tool("reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
                           "/d", str(screen.dpi), "/f")
@@ -322,6 +326,16 @@ class Wine(Backend):
 
     def check_private_colormap(self, splash):
         pass  # Wine keeps the palette of its own; the pixels tell whether it is right
+
+    def button_face(self):
+        """The system's button-face colour, from the prefix's colour scheme."""
+        section = False
+        for line in (self.env_prefix / "user.reg").read_text(errors="replace").splitlines():
+            if line.startswith("["):
+                section = line.startswith("[Control Panel\\\\Colors]")
+            elif section and line.startswith('"ButtonFace"='):
+                return bytes(int(v) for v in line.split("=", 1)[1].strip('"').split())
+        raise Failure("the prefix names no button-face colour")
 
     def dismissals(self):
         display = self.display

@@ -18,7 +18,7 @@ command, wait for status 0 and t.backend.wait_for_started_programs(), then look 
 
 from dataclasses import dataclass, field
 
-from backends import BUTTON_FACE, ENDED, SHOW_STATE, TITLE, TITLE_PATTERN
+from backends import ENDED, SHOW_STATE, TITLE_PATTERN
 from desktop import Failure, Screen, decoded_picture, log, wait_for
 
 # What tells the deliverables apart: the launch file's name and the client width.
@@ -305,7 +305,7 @@ def expect_unscaled_picture(t, splash, picture, through_window=False):
             expect_unscaled_picture.shot = shot
             return False
         for margin in (shot.crop(PICTURE[0], 0, w.width, w.height), shot.crop(0, PICTURE[1], PICTURE[0], w.height)):
-            if margin.colours() != {BUTTON_FACE}:
+            if margin.colours() != {t.backend.button_face()}:
                 expect_unscaled_picture.problem = f"the margin is not all button face: {sorted(margin.colours())[:4]}"
                 expect_unscaled_picture.shot = shot
                 return False
@@ -422,6 +422,9 @@ def layout(x, y, width=None, height=CLIENT_HEIGHT):
 
 
 TWO_SIDE_BY_SIDE = [(1280, 1024, 0, 0), (1280, 1024, 1280, 0)]
+# Seen with Wine 8.0 on an 8-bit Xvfb, with and without its PrivateColorMap setting.
+WINE_8_BIT = ("Wine shows an 8-bit screen, but maps every window to the few static colours of the system "
+              "palette, so no picture of 236 colours can show there; the error report's case runs under Wine too")
 XVFB_VARIANTS = "the X server's own Xinerama screens and a server without RandR are read by the X11 backend only"
 
 CASES = [
@@ -452,8 +455,9 @@ CASES = [
     Case("minimised_start", minimised_start, only="windows", reason=NO_SHOW_COMMAND),
     Case("started_show_state", started_show_state, programs=ONE, only="windows",
          reason="a program started on Linux gets no show state"),
-    Case("eight_bit_screen", eight_bit_screen, screen=Screen(depth=8)),
-    Case("eight_bit_120_dpi", eight_bit_120_dpi, screen=Screen(depth=8, dpi=120), programs=ONE),
+    Case("eight_bit_screen", eight_bit_screen, screen=Screen(depth=8), only="linux", reason=WINE_8_BIT),
+    Case("eight_bit_120_dpi", eight_bit_120_dpi, screen=Screen(depth=8, dpi=120), programs=ONE, only="linux",
+         reason=WINE_8_BIT),
     Case("eight_bit_error_report", eight_bit_error_report, screen=Screen(depth=8), programs=ONE),
     Case("startup_loads_no_fonts", startup_loads_no_fonts, programs=ONE, only="linux",
          reason="under Wine the system's own libraries open fonts at every program's start"),

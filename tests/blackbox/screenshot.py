@@ -4,14 +4,14 @@
   screenshot.py <program> <out.png>
 """
 
+import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
-from desktop import Display, Screen, wait_for
 from backends import TITLE_PATTERN
-from cases import expect_picture_soon, decoded_picture, CLIENT_HEIGHT
-import subprocess
+from cases import CLIENT_HEIGHT, expect_picture_soon
+from desktop import Display, Screen, decoded_picture, wait_for
 
 
 def main(program, out):
