@@ -14,13 +14,11 @@ namespace platform {
 
 struct File;
 
-// Opens an existing file for reading; other readers may share it, writers may not.
+// Opens an existing file for reading; other readers may share it, writers may not. Only a
+// regular file on a disk opens: anything else is access denied.
 // Returns 0 and sets *file, or a Windows system error code (2 not found, 5 access denied,
 // 32 in use by a writer...). The name is resolved against the current working directory.
 int open_for_reading(const char* name, File** file);
-
-// Size of the open file in bytes when known, else 0; only a hint for reserving memory.
-std::uint64_t size_hint(File* file);
 
 // Reads up to size bytes; *got == 0 at the end of the file. Returns 0 or an error code.
 int read(File* file, void* buffer, std::size_t size, std::size_t* got);
@@ -28,16 +26,20 @@ int read(File* file, void* buffer, std::size_t size, std::size_t* got);
 // Closes and frees the file. Returns 0 or an error code; the handle is gone either way.
 int close(File* file);
 
-// ---- memory
-
-// Tells the system that a large buffer is about to be filled front to back, so that it may back
-// it with large pages: a long line then arrives without a page fault every few kilobytes.
-void advise_large_buffer(void* data, std::size_t size);
-
 // ---- processes
 
+// Makes the process safe to go on with; the first thing the program does, before anything
+// opens a file or loads a library. The standard streams 0, 1 and 2 are open afterwards
+// (on /dev/null where the starter closed them), so no connection or file ends up being
+// written to as standard error; libraries are loaded from the system's folder only.
+void prepare_process();
+
+// The length in bytes of the longest command line the system can start.
+std::size_t longest_command_line();
+
 // Starts a complete command line with a Windows show state; the outcome is not reported
-// and the program is not waited for. An empty line starts nothing.
+// and the program is not waited for. An empty line starts nothing, and so does one longer
+// than longest_command_line(), or one the system would start only in part.
 void start_command(const char* command_line, int show_state);
 
 // Ends the process at once with the status; the shutdown work has been done by then.

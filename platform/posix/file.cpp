@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +18,6 @@ namespace platform {
 struct File {
     int fd;
     bool leased;
-    std::uint64_t size;
 };
 
 namespace {
@@ -25,6 +26,17 @@ constexpr int ERROR_ACCESS_DENIED = 5;
 constexpr int ERROR_SHARING_VIOLATION = 32;
 
 int last_error() { return posix::windows_error_code(errno); }
+
+// The kernel's own files (procfs, sysfs) pass for regular files, but their contents are made up
+// as they are read: some never end, some block, some have effects. They are no more files to
+// read a command from than devices are.
+bool on_kernel_file_system(int fd)
+{
+    struct statfs fs;
+    if (fstatfs(fd, &fs) == -1)
+        return false;
+    return fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC;
+}
 
 void close_fd(int fd)
 {
@@ -57,6 +69,8 @@ int open_for_reading(const char* name, File** file)
     do
         fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     while (fd == -1 && errno == EINTR);
+    // A write lease held by another process makes it fail with EWOULDBLOCK: the sharing
+    // violation of a file in use by a writer.
     if (fd == -1)
         return last_error();
 
@@ -66,9 +80,9 @@ int open_for_reading(const char* name, File** file)
         close_fd(fd);
         return error;
     }
-    // Windows answers so for a directory of that name; FIFOs, sockets and devices are not
-    // files to read a command from either.
-    if (!S_ISREG(st.st_mode)) {
+    // Windows answers so for a directory of that name; FIFOs and devices are not files to read
+    // a command from either.
+    if (!S_ISREG(st.st_mode) || on_kernel_file_system(fd)) {
         close_fd(fd);
         return ERROR_ACCESS_DENIED;
     }
@@ -81,11 +95,9 @@ int open_for_reading(const char* name, File** file)
     if (flags != -1)
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
-    *file = new File{fd, lease == 0, static_cast<std::uint64_t>(st.st_size)};
+    *file = new File{fd, lease == 0};
     return 0;
 }
-
-std::uint64_t size_hint(File* file) { return file->size; }
 
 int read(File* file, void* buffer, std::size_t size, std::size_t* got)
 {

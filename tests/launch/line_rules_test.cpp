@@ -4,6 +4,7 @@
 
 #include "InOutError.h"
 #include "LaunchFile.h"
+#include "platform.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -60,16 +61,53 @@ const LineCase line_cases[] = {
      std::string("\xe8\xa9\x00\xff z", 6)},
 };
 
+// Above every case's length; the system's own limit is far below some of them on Windows.
+constexpr std::size_t kLongest = 1 << 20;
+
 class LineRules : public ScratchDir, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(LineRules, FirstLine)
 {
     write_file("launch.ini", GetParam().bytes);
-    EXPECT_EQ(read_first_line("launch.ini"), GetParam().line) << GetParam().what;
+    EXPECT_EQ(read_first_line("launch.ini", kLongest), GetParam().line) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineRules, ::testing::ValuesIn(line_cases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// A line longer than any command the system can start is not read to its end: it comes back
+// one byte longer than the limit, which the command start refuses. CRs do not count.
+class LineLimit : public ScratchDir {};
+
+TEST_F(LineLimit, LineLongerThanTheLongestCommandIsCutOneBytePastIt)
+{
+    const struct {
+        const char* bytes;
+        const char* line;
+    } cases[] = {
+        {"0123456789\n", "0123456789"},
+        {"0123456789", "0123456789"},
+        {"01234\r56789\r\n", "0123456789"},
+        {"0123456789A\n", "0123456789A"},
+        {"0123456789ABCDEF\n", "0123456789A"},
+        {"\r\r0123\r456789ABC", "0123456789A"},
+    };
+    for (const auto& c : cases) {
+        write_file("launch.ini", c.bytes);
+        EXPECT_EQ(read_first_line("launch.ini", 10), c.line) << c.bytes;
+    }
+    write_file("launch.ini", pattern(300000));
+    EXPECT_EQ(read_first_line("launch.ini", 200000), pattern(200001));
+}
+
+TEST_F(LineLimit, TheSystemsLongestCommandLineIsItsLimit)
+{
+    const std::size_t longest = platform::longest_command_line();
+    write_file("launch.ini", pattern(longest + 1000) + "\n");
+    EXPECT_EQ(read_first_line("launch.ini"), pattern(longest + 1));
+    write_file("launch.ini", pattern(longest) + "\n");
+    EXPECT_EQ(read_first_line("launch.ini"), pattern(longest));
+}
 
 class WorkingDirectory : public ScratchDir {};
 

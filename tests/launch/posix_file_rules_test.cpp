@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "InOutError.h"
 #include "LaunchFile.h"
@@ -27,9 +31,18 @@ TEST_F(PosixFileRules, ErrnoMapsToTheWindowsCodeOfTheSameFailure)
 {
     write_file("plain", "x");
     ASSERT_EQ(symlink("loop", "loop"), 0);
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "socket");
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     const std::string too_long(300, 'n');
     const std::pair<const char*, int> cases[] = {
         {"/dev/null", 5},        // a device
+        {"/proc/self/pagemap", 5},  // the kernel's files: they pass for regular files
+        {"/proc/self/status", 5},
+        {"/sys/kernel/mm/transparent_hugepage/enabled", 5},
+        {"socket", 5},           // ENXIO
         {"plain/launch.ini", 3},  // ENOTDIR
         {"loop", 1921},           // ELOOP
         {too_long.c_str(), 206},  // ENAMETOOLONG
@@ -37,6 +50,10 @@ TEST_F(PosixFileRules, ErrnoMapsToTheWindowsCodeOfTheSameFailure)
     };
     for (const auto& [name, code] : cases)
         EXPECT_EQ(error_code_of(name), code) << name;
+    close(listener);
+    // Through a link, as the launch file's name may be.
+    ASSERT_EQ(symlink("/proc/self/pagemap", "launch.ini"), 0);
+    EXPECT_EQ(error_code_of("launch.ini"), 5);
 }
 
 TEST_F(PosixFileRules, SymlinkToARegularFileIsRead)

@@ -1,0 +1,56 @@
+#include "FirstLine.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char LF = '\n';
+constexpr char CR = '\r';
+constexpr char CTRL_Z = 0x1A;
+
+// Text files were read in 128-byte records; a Ctrl-Z that opens a record marks the end of the file.
+constexpr std::uint64_t RECORD_SIZE = 128;
+
+// Length of the part of the block before the first record-opening Ctrl-Z, if any.
+std::size_t before_end_mark(const char* block, std::size_t size, std::uint64_t offset)
+{
+    const std::uint64_t first = (RECORD_SIZE - offset % RECORD_SIZE) % RECORD_SIZE;
+    for (std::uint64_t i = first; i < size; i += RECORD_SIZE)
+        if (block[i] == CTRL_Z)
+            return static_cast<std::size_t>(i);
+    return size;
+}
+
+}  // namespace
+
+FirstLine::FirstLine(std::size_t longest) : longest_(longest)
+{
+    // The line never holds more than this, so it never moves while it grows; the pages it does
+    // not reach are never touched and cost no memory.
+    line_.reserve(longest_ + 1);
+}
+
+bool FirstLine::take(const char* block, std::size_t size)
+{
+    if (complete_)
+        return true;
+    const std::size_t usable = before_end_mark(block, size, offset_);
+    const char* lf = static_cast<const char*>(std::memchr(block, LF, usable));
+    const char* const end = lf ? lf : block + usable;
+    // Every CR is either half of a CR LF line end or a stray one, and neither belongs to the line.
+    for (const char* bytes = block; bytes < end;) {
+        const char* cr = static_cast<const char*>(std::memchr(bytes, CR, end - bytes));
+        const char* stop = cr ? cr : end;
+        const std::size_t room = longest_ + 1 - line_.size();
+        if (static_cast<std::size_t>(stop - bytes) >= room) {
+            line_.append(bytes, room);
+            return complete_ = true;
+        }
+        line_.append(bytes, stop);
+        bytes = cr ? cr + 1 : end;
+    }
+    offset_ += size;
+    complete_ = lf || usable < size;
+    return complete_;
+}
