@@ -1,5 +1,6 @@
 #include <cctype>
 #include <cstdio>
+#include <new>
 
 #include "ErrorReport.h"
 #include "Forms.h"
@@ -10,11 +11,12 @@
 
 void TApplication::Initialize()
 {
+    platform::prepare_process();
     try {
         platform::open_display();
     } catch (const std::exception& error) {
         // Without a display there is no way to show the report.
-        std::fprintf(stderr, "%s\n", ErrorReportText(error.what()).c_str());
+        std::fprintf(stderr, "%s\n", ErrorReportText(error).c_str());
         Halt(kExitFailed);
     }
     FDisplayOpen = true;
@@ -85,7 +87,16 @@ void TApplication::ShowException(const std::exception& error)
         else
             platform::release_capture();
     }
-    platform::show_error_box(ErrorReportText(error.what()).c_str(), Title.c_str());
+    try {
+        platform::show_error_box(ErrorReportText(error).c_str(), Title.c_str());
+    } catch (const std::bad_alloc&) {
+        // The report itself ran out of memory: this text needs none to be made. If even that
+        // box cannot be shown, the program still goes on.
+        try {
+            platform::show_error_box(kOutOfMemoryReport, Title.c_str());
+        } catch (const std::bad_alloc&) {
+        }
+    }
 }
 
 void TApplication::DoneApplication()

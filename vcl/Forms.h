@@ -103,7 +103,8 @@ public:
     TApplication() : TComponent(nullptr) {}
     const char* ClassName() const override { return "TApplication"; }
 
-    // Connects to the display and learns the screen's resolution and depth.
+    // Makes the process safe to go on with (standard streams, library search), then connects
+    // to the display and learns the screen's resolution and depth.
     void Initialize();
 
     // Shown for the running application and as the caption of error reports; set it before

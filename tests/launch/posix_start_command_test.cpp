@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -50,6 +54,60 @@ TEST_F(PosixStartCommand, ProgramRunsInItsOwnSessionWithoutTheLaunchersDescripto
     std::string fd;
     while (lines >> fd && fd != "done")
         EXPECT_NE(fd, std::to_string(leaked)) << "inherited the launcher's descriptor";
+}
+
+// Signals the launcher's starter ignored or blocked are not handed on.
+TEST_F(PosixStartCommand, ProgramGetsDefaultSignalsAndAnEmptyMask)
+{
+    struct sigaction ignore{}, old_int{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGINT, &ignore, &old_int), 0);
+    sigset_t blocked, old_mask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    ASSERT_EQ(sigprocmask(SIG_BLOCK, &blocked, &old_mask), 0);
+    // The first line of the program's status names the mask and the ignored set, in hex.
+    platform::start_command("sh -c 'grep -E \"^Sig(Blk|Ign)\" /proc/$$/status > out; echo done >> out'", 4);
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    sigaction(SIGINT, &old_int, nullptr);
+
+    const std::string out = read_when_there("out");
+    ASSERT_FALSE(out.empty()) << "the command did not run";
+    EXPECT_NE(out.find("SigBlk:\t0000000000000000"), std::string::npos) << out;
+    EXPECT_NE(out.find("SigIgn:\t0000000000000000"), std::string::npos) << out;
+}
+
+// An executable file that is neither a binary nor starts with #! runs as a shell script, found
+// by its path or through PATH, with its arguments.
+TEST_F(PosixStartCommand, ScriptWithoutInterpreterLineRunsInTheShell)
+{
+    write_file("script", "echo \"$0 $1 $2\" > out\necho done >> out\n");
+    ASSERT_EQ(chmod("script", 0755), 0);
+    platform::start_command("./script 'one arg' two", 4);
+    EXPECT_EQ(read_when_there("out"), "./script one arg two\ndone\n");
+
+    std::filesystem::remove("out");
+    std::filesystem::create_directory("bin");
+    std::filesystem::rename("script", "bin/found-in-path");
+    const std::string path = (dir_ / "bin").string() + ":" + std::getenv("PATH");
+    setenv("PATH", path.c_str(), 1);
+    platform::start_command("found-in-path x", 4);
+    setenv("PATH", path.substr(path.find(':') + 1).c_str(), 1);
+    EXPECT_EQ(read_when_there("out"), (dir_ / "bin/found-in-path").string() + " x \ndone\n");
+}
+
+// A line longer than the system can start is not started cut or in part: the program named first
+// would run if it were, and leave its sign.
+TEST_F(PosixStartCommand, LineLongerThanTheLongestCommandStartsNothing)
+{
+    const std::size_t longest = platform::longest_command_line();
+    const std::string start = "sh -c 'echo started > out' ";
+    std::string line = start + std::string(longest + 1 - start.size(), ' ');
+    platform::start_command(line.c_str(), 4);
+    // The positive sign that the refused start is past: the next one has run.
+    platform::start_command("sh -c 'echo done > after'", 4);
+    EXPECT_EQ(read_when_there("after"), "done\n");
+    EXPECT_FALSE(std::filesystem::exists("out"));
 }
 
 TEST_F(PosixStartCommand, NothingToStartIsNoError)
