@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <string>
 
+// The message of a failed allocation, whatever the allocator called it.
+constexpr const char* SOutOfMemory = "Out of memory";
+
 class Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}

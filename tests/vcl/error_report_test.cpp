@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "ErrorReport.h"
 
 namespace {
@@ -26,6 +29,15 @@ TEST(ErrorReport, AddsAFullStopOnlyAfterACharacterThatSortsAfterIt)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ErrorReportText(c.message), c.shown) << "message: \"" << c.message << '"';
+}
+
+// A failed allocation in a handler or in the report is shown in the class library's words.
+TEST(ErrorReport, FailedAllocationReadsOutOfMemory)
+{
+    EXPECT_EQ(ErrorReportText(std::bad_alloc()), "Out of memory.");
+    EXPECT_EQ(ErrorReportText(std::bad_array_new_length()), "Out of memory.");
+    EXPECT_EQ(ErrorReportText(std::runtime_error("File not found")), "File not found.");
+    EXPECT_STREQ(kOutOfMemoryReport, "Out of memory.");
 }
 
 }  // namespace
