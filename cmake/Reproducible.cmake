@@ -1,0 +1,20 @@
+# Two builds of one commit in different folders give the same bytes: no folder name in the
+# debug information or in __FILE__, no link time in the PE header, deterministic archives.
+# The time that does go into generated files is the commit's (see SOURCE_DATE_EPOCH in
+# cmake/Install.cmake); scripts/check-reproducible.sh builds twice and compares.
+
+# The build folder lies inside the source folder, so it is mapped last, which wins.
+add_compile_options(
+  -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+  -ffile-prefix-map=${PROJECT_BINARY_DIR}/=build/)
+
+if(WIN32)
+  add_link_options(-Wl,--no-insert-timestamp)
+endif()
+
+# ar's D mode: no time stamps, owners or modes in static libraries.
+foreach(lang C CXX ASM)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcD <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qD <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_FINISH "<CMAKE_RANLIB> -D <TARGET>")
+endforeach()
