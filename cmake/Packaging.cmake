@@ -1,7 +1,7 @@
 # The packages, one CPack preset each (CMakePresets.json): a ZIP for each Windows build, a .deb
 # and a .tar.gz for Linux. CPack installs stripped into a staging folder first; the staging
 # script (cpack-stage.cmake) then gives every file the commit's time, so that two builds of one
-# commit give the same bytes.
+# commit give the same bytes; cpack-generator.cmake sets what differs between generators.
 
 install_common_files()
 
@@ -21,6 +21,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack-stage.cmake)
 set(CPACK_VORTELIN_SOURCE_DATE_EPOCH ${VORTELIN_SOURCE_DATE_EPOCH})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-generator.cmake)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
 
 if(WIN32)
@@ -33,8 +34,6 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB TGZ)
   set(CPACK_PACKAGE_FILE_NAME vortelin-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
-  # The .deb installs under /usr; the .tar.gz unpacks to a folder that can be moved anywhere.
-  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-generator.cmake)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VORTELIN_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION x11)
