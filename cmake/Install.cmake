@@ -47,6 +47,8 @@ endfunction()
 # man page.
 function(install_deliverable name launch_file)
   install(TARGETS ${name} RUNTIME DESTINATION bin)
+  set_property(GLOBAL APPEND PROPERTY VORTELIN_LAUNCH_FILES ${launch_file})
+  set_property(GLOBAL APPEND PROPERTY VORTELIN_DELIVERABLES ${name}:${launch_file})
 
   # The example opens the launch file itself in an editor.
   if(WIN32)

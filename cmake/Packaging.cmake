@@ -42,9 +42,12 @@ else()
   # The example launch files open themselves with xdg-open.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
   # The desktop entries' launch files, the examples, kept as the administrator edits them.
+  get_property(launch_files GLOBAL PROPERTY VORTELIN_LAUNCH_FILES)
   set(conffiles ${CMAKE_BINARY_DIR}/install-generated/debian/conffiles)
-  file(WRITE ${conffiles}
-    "${VORTELIN_LAUNCH_DIR}/vortelin.ini\n${VORTELIN_LAUNCH_DIR}/sarvonik.ini\n")
+  list(TRANSFORM launch_files PREPEND ${VORTELIN_LAUNCH_DIR}/ OUTPUT_VARIABLE paths)
+  list(JOIN paths "\n" paths)
+  file(WRITE ${conffiles} "${paths}\n")
+  set(CPACK_VORTELIN_LAUNCH_FILES ${launch_files})
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${conffiles})
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_VORTELIN_LAUNCH_DIR ${VORTELIN_LAUNCH_DIR})

@@ -18,3 +18,13 @@ foreach(lang C CXX ASM)
   set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qD <TARGET> <LINK_FLAGS> <OBJECTS>")
   set(CMAKE_${lang}_ARCHIVE_FINISH "<CMAKE_RANLIB> -D <TARGET>")
 endforeach()
+
+# strip writes the time into a PE header it rewrites (SOURCE_DATE_EPOCH if set, else now);
+# `cmake --install --strip` and CPack use this wrapper, which has it write 0, as the linker does.
+if(WIN32 AND CMAKE_STRIP)
+  set(strip_wrapper ${PROJECT_BINARY_DIR}/strip-keeping-no-time)
+  file(WRITE ${strip_wrapper} "#!/bin/sh\nSOURCE_DATE_EPOCH=0 exec '$CACHE{CMAKE_STRIP}' \"$@\"\n")
+  file(CHMOD ${strip_wrapper} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_STRIP ${strip_wrapper})
+endif()

@@ -5,7 +5,7 @@
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(launch_dir ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_VORTELIN_LAUNCH_DIR})
   file(MAKE_DIRECTORY ${launch_dir})
-  foreach(file vortelin.ini sarvonik.ini)
+  foreach(file IN LISTS CPACK_VORTELIN_LAUNCH_FILES)
     file(COPY_FILE ${CPACK_VORTELIN_EXAMPLES}/${file} ${launch_dir}/${file})
   endforeach()
 endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds all three targets and runs every test: linux natively, win64 under 64-bit Wine, win32
 # under 32-bit Wine (or, where the kernel cannot run 32-bit programs, win32's static checks only,
-# said so in one line). Ends with CTest's summary and each build's test time.
+# said so in one line), the packages of each build, and the reproducibility check for linux and
+# win32. Ends with CTest's summary and each build's test time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -45,4 +46,8 @@ for preset in win32 win64 linux; do
   times+=("$preset $((SECONDS - started)) s")
 done
 echo "== test times: $(IFS=,; echo "${times[*]}")"
+
+# Two more builds of this commit, for the deliverable and for Linux, compared byte for byte.
+echo "== reproducible builds"
+bash scripts/check-reproducible.sh linux win32 || status=1
 exit $status

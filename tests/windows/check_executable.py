@@ -7,7 +7,7 @@
 The machine and format (PE32 or PE32+), the GUI subsystem, that every imported DLL is one of
 the system's own, the icon group MAINICON (48, 32 and 16 pixels, 256 colours, language Czech),
 the window description TFORM1 carrying the picture and the deliverable's width, no manifest
-that declares DPI awareness, and the version resource (Czech, the project's version, the product
+that declares DPI awareness, no link time in the header, and the version resource (Czech, the project's version, the product
 name and the file's own name). Prints every fault and exits 1 when there is one.
 """
 
@@ -33,7 +33,8 @@ class PeFile:
         pe = struct.unpack_from("<I", data, 0x3C)[0]
         if data[pe:pe + 4] != b"PE\0\0":
             raise ValueError("no PE signature")
-        self.machine, sections, _, _, _, optional_size, _ = struct.unpack_from("<HHIIIHH", data, pe + 4)
+        self.machine, sections, self.timestamp, _, _, optional_size, _ = struct.unpack_from(
+            "<HHIIIHH", data, pe + 4)
         optional = pe + 24
         self.magic = struct.unpack_from("<H", data, optional)[0]
         self.subsystem = struct.unpack_from("<H", data, optional + 68)[0]
@@ -157,6 +158,8 @@ def check(exe, machine, picture, client_width, version, launch_file):
         faults.append(f"not {format_name} {machine}: machine {pe.machine:#x}, magic {pe.magic:#x}")
     if pe.subsystem != SUBSYSTEM_GUI:
         faults.append(f"subsystem {pe.subsystem}, not the GUI subsystem")
+    if pe.timestamp:
+        faults.append(f"the PE header carries the time stamp {pe.timestamp}")
 
     dlls = pe.imported_dlls()
     foreign = [dll for dll in dlls if dll.lower() not in SYSTEM_DLLS]

@@ -1,0 +1,289 @@
+#!/usr/bin/env python3
+"""Makes the build's packages with CPack in a scratch folder and checks them as a user gets them.
+
+  check_packages.py linux|windows --build <build dir> --scratch <dir> --version <x.y>
+                    --deliverable <program>:<launch file> ... [--launch-dir /etc/vortelin]
+
+Every package's file names. Linux: the .deb's metadata (version, computed dependencies, the
+launch files as conffiles), lintian without errors; the .deb unpacked into a scratch root, its
+desktop entries validated, icons of the size their folder says, man pages that format without
+warnings, and each program started from its entry's Exec line in the entry's Path folder on a
+private Xvfb, clicked, and seen to start its launch file's command. The .tar.gz holds the same
+tree. Windows: the ZIP's programs carry the version resource, the examples have CR LF lines.
+Prints every fault and exits 1 when there is one.
+"""
+
+import argparse
+import gzip
+import os
+import shlex
+import shutil
+import struct
+import subprocess
+import sys
+import tarfile
+import time
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TITLE = "VORTELIN 2.0"
+faults = []
+
+
+def fault(message):
+    faults.append(message)
+    print(f"FAULT: {message}")
+
+
+def run(*command, **options):
+    return subprocess.run(command, check=True, capture_output=True, text=True, **options).stdout
+
+
+def make_packages(build, scratch):
+    out = os.path.join(scratch, "packages")
+    shutil.rmtree(scratch, ignore_errors=True)
+    os.makedirs(out)
+    run("cpack", "-B", os.path.join(scratch, "cpack"), "-D", f"CPACK_OUTPUT_FILE_PREFIX={out}", cwd=build)
+    return {name: os.path.join(out, name) for name in os.listdir(out)}
+
+
+def expect_names(package, found, wanted):
+    if set(found) != set(wanted):
+        missing, extra = sorted(set(wanted) - set(found)), sorted(set(found) - set(wanted))
+        fault(f"{package}: missing {missing}, unexpected {extra}")
+
+
+def linux_files(deliverables, launch_dir):
+    """The files the Linux packages carry, relative to the install prefix; and those in /etc."""
+    files = ["share/doc/vortelin/README.md", "share/doc/vortelin/copyright",
+             "share/doc/vortelin/changelog.gz", "share/doc/vortelin/examples/LAUNCH-FILE.txt"]
+    files += [f"share/icons/hicolor/{size}x{size}/apps/vortelin.png" for size in (16, 32, 48)]
+    for program, launch_file in deliverables:
+        files += [f"bin/{program}", f"share/applications/{program}.desktop",
+                  f"share/man/man1/{program}.1.gz", f"share/doc/vortelin/examples/{launch_file}"]
+    etc = [f"{launch_dir}/{launch_file}".lstrip("/") for _, launch_file in deliverables]
+    return files, etc
+
+
+def desktop_entry(path):
+    keys = {}
+    with open(path, encoding="utf-8") as entry:
+        for line in entry:
+            if "=" in line and not line.startswith("#"):
+                key, value = line.rstrip("\n").split("=", 1)
+                keys[key] = value
+    return keys
+
+
+def png_size(path):
+    with open(path, "rb") as png:
+        head = png.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    return struct.unpack(">II", head[16:24])
+
+
+class Display:
+    """A private Xvfb, for as long as the with block lasts."""
+
+    def __enter__(self):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp",
+                                        "-screen", "0", "1024x768x24"], pass_fds=[write],
+                                       stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as numbers:
+            self.name = ":" + numbers.readline().strip()
+        return self
+
+    def __exit__(self, *_):
+        self.server.kill()
+        self.server.wait()
+
+
+def start_from_entry(root, entry, launch_file, scratch):
+    """Starts the program the way the desktop runs the entry, clicks it, and checks the launch."""
+    keys = desktop_entry(entry)
+    folder = root + keys.get("Path", "")
+    marker = os.path.join(scratch, f"launched-{os.path.basename(entry)}")
+    with open(os.path.join(folder, launch_file), "w") as launch:
+        launch.write(f"touch {marker}\nnot read\n")
+    environment = dict(os.environ, PATH=f"{root}/usr/bin:{os.environ['PATH']}")
+    with Display() as display:
+        environment["DISPLAY"] = display.name
+        program = subprocess.Popen(shlex.split(keys["Exec"]), cwd=folder, env=environment,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        try:
+            window = ""
+            for _ in range(100):
+                window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
+                                        env=environment, capture_output=True, text=True).stdout.split()
+                if window or program.poll() is not None:
+                    break
+                time.sleep(0.1)
+            if not window:
+                return fault(f"{entry}: no splash window came up (status {program.poll()})")
+            subprocess.run(["xdotool", "mousemove", "--window", window[0], "100", "100", "click", "1"],
+                           env=environment, check=True)
+            status = program.wait(timeout=10)
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+    if status != 1:
+        fault(f"{entry}: the program ended with status {status} after the click, not 1")
+    for _ in range(50):
+        if os.path.exists(marker):
+            break
+        time.sleep(0.1)
+    else:
+        fault(f"{entry}: the click did not start the first line of {launch_file}")
+
+
+def check_linux(packages, args, scratch):
+    version = args.version
+    files, etc = linux_files(args.deliverable, args.launch_dir)
+    deb = packages.get(f"vortelin_{version}_amd64.deb")
+    tgz = packages.get(f"vortelin-{version}-linux-x86_64.tar.gz")
+    expect_names("the packages", packages, [f"vortelin_{version}_amd64.deb",
+                                             f"vortelin-{version}-linux-x86_64.tar.gz"])
+    if not deb or not tgz:
+        return
+
+    listed = [line.split()[-1] for line in run("dpkg-deb", "-c", deb).splitlines()]
+    expect_names(deb, [name[2:] for name in listed if not name.endswith("/")],
+                 [f"usr/{name}" for name in files] + etc)
+    if run("dpkg-deb", "-f", deb, "Version").strip() != version:
+        fault(f"{deb}: Version is not {version}")
+    depends = run("dpkg-deb", "-f", deb, "Depends")
+    for library in ("libc6", "libx11-6", "libjpeg62-turbo", "libxft2"):
+        if library not in depends:
+            fault(f"{deb}: Depends does not name {library}: {depends.strip()}")
+    conffiles = run("dpkg-deb", "-I", deb, "conffiles").split()
+    if sorted(conffiles) != sorted("/" + name for name in etc):
+        fault(f"{deb}: conffiles are {conffiles}, not the launch files")
+    if shutil.which("lintian"):
+        report = subprocess.run(["lintian", deb], capture_output=True, text=True).stdout
+        errors = [line for line in report.splitlines() if line.startswith("E:")]
+        if errors:
+            fault(f"{deb}: lintian reports errors:\n  " + "\n  ".join(errors))
+
+    root = os.path.join(scratch, "root")
+    run("dpkg", "-x", deb, root)
+    for program, launch_file in args.deliverable:
+        entry = f"{root}/usr/share/applications/{program}.desktop"
+        validation = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+        if validation.returncode or validation.stdout.strip():
+            fault(f"{entry}: desktop-file-validate: {validation.stdout.strip()}")
+        keys = desktop_entry(entry)
+        wanted = {"Name": TITLE, "Exec": program, "Path": args.launch_dir, "Icon": "vortelin",
+                  "Type": "Application"}
+        for key, value in wanted.items():
+            if keys.get(key) != value:
+                fault(f"{entry}: {key} is {keys.get(key)!r}, not {value!r}")
+        if not keys.get("Categories"):
+            fault(f"{entry}: no Categories")
+        manual = f"{root}/usr/share/man/man1/{program}.1.gz"
+        with open(manual, "rb") as packed:
+            if struct.unpack_from("<I", packed.read(8), 4)[0] != 0:
+                fault(f"{manual}: gzip header carries a time stamp")
+        text = gzip.open(manual).read()
+        formatted = subprocess.run(["groff", "-man", "-ww", "-z"], input=text, capture_output=True)
+        if formatted.returncode or formatted.stderr:
+            fault(f"{manual}: groff: {formatted.stderr.decode(errors='replace').strip()}")
+        for section in (b"EXIT STATUS", launch_file.encode()):
+            if section not in text:
+                fault(f"{manual}: does not mention {section.decode()}")
+        start_from_entry(root, entry, launch_file, scratch)
+    for size in (16, 32, 48):
+        icon = f"{root}/usr/share/icons/hicolor/{size}x{size}/apps/vortelin.png"
+        if png_size(icon) != (size, size):
+            fault(f"{icon}: a PNG of {png_size(icon)}, not {size} x {size}")
+
+    with tarfile.open(tgz) as archive:
+        top = f"vortelin-{version}-linux-x86_64/"
+        names = [member.name for member in archive.getmembers() if member.isfile()]
+        expect_names(tgz, [name[len(top):] if name.startswith(top) else name for name in names], files)
+        for member in archive.getmembers():
+            if member.isfile():
+                packed = archive.extractfile(member).read()
+                name = "usr/" + member.name[len(top):]
+                with open(os.path.join(root, name), "rb") as unpacked:
+                    if unpacked.read() != packed:
+                        fault(f"{tgz}: {member.name} differs from the .deb's {name}")
+
+
+def check_windows(packages, args, scratch):
+    sys.path.insert(0, os.path.join(HERE, "..", "windows"))
+    import check_executable
+
+    machine = "win64" if args.machine == "x86-64" else "win32"
+    name = f"vortelin-{args.version}-{machine}.zip"
+    expect_names("the packages", packages, [name])
+    if name not in packages:
+        return
+    top = name[:-len(".zip")] + "/"
+    files = ["README.md", "LICENSE.txt", "examples/LAUNCH-FILE.txt"]
+    for program, launch_file in args.deliverable:
+        files += [f"bin/{program}.exe", f"examples/{launch_file}"]
+    with zipfile.ZipFile(packages[name]) as archive:
+        names = [entry for entry in archive.namelist() if not entry.endswith("/")]
+        expect_names(name, [entry[len(top):] if entry.startswith(top) else entry for entry in names], files)
+        for program, launch_file in args.deliverable:
+            exe = archive.read(top + f"bin/{program}.exe")
+            pe = check_executable.PeFile(exe)
+            if check_executable.MACHINES[args.machine][0] != pe.machine:
+                fault(f"{name}: {program}.exe is not built for {args.machine}")
+            for problem in check_executable.check_version(pe.resources(), f"{program}.exe",
+                                                          args.version, launch_file):
+                fault(f"{name}: {program}.exe: {problem}")
+            if not stripped(exe):
+                fault(f"{name}: {program}.exe is not stripped")
+            if pe.timestamp:
+                fault(f"{name}: {program}.exe carries the time stamp {pe.timestamp} in its PE header")
+            example = archive.read(top + f"examples/{launch_file}")
+            if not example.endswith(b"\r\n") or example.count(b"\n") != example.count(b"\r\n"):
+                fault(f"{name}: examples/{launch_file} does not end its lines with CR LF")
+        rules = archive.read(top + "examples/LAUNCH-FILE.txt")
+        if rules.count(b"\n") != rules.count(b"\r\n"):
+            fault(f"{name}: LAUNCH-FILE.txt does not end its lines with CR LF")
+
+
+def stripped(exe):
+    """No symbols and no debug sections; long section names (/4 …) are read from the string table."""
+    pe = struct.unpack_from("<I", exe, 0x3C)[0]
+    count, _, table, symbols, optional_size = struct.unpack_from("<HIIIH", exe, pe + 6)
+    strings = table + 18 * symbols
+    for i in range(count):
+        name = exe[pe + 24 + optional_size + 40 * i:][:8].rstrip(b"\0")
+        if name.startswith(b"/") and table:
+            at = strings + int(name[1:])
+            name = exe[at:exe.index(b"\0", at)]
+        if name.startswith(b".debug"):
+            return False
+    return symbols == 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("system", choices=["linux", "windows"])
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--scratch", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--deliverable", action="append", required=True,
+                        type=lambda text: tuple(text.split(":", 1)))
+    parser.add_argument("--launch-dir", default="/etc/vortelin")
+    parser.add_argument("--machine", choices=["i386", "x86-64"])
+    args = parser.parse_args()
+    packages = make_packages(args.build, args.scratch)
+    print("packages:", ", ".join(sorted(packages)))
+    if args.system == "linux":
+        check_linux(packages, args, args.scratch)
+    else:
+        check_windows(packages, args, args.scratch)
+    print(f"{len(faults)} fault(s)" if faults else "packages ok")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
