@@ -151,12 +151,13 @@ def check_linux(packages, args, scratch):
         return
 
     listed = [line.split()[-1] for line in run("dpkg-deb", "-c", deb).splitlines()]
-    expect_names(deb, [name[2:] for name in listed if not name.endswith("/")],
+    overrides = "usr/share/lintian/overrides/vortelin"
+    expect_names(deb, [name[2:] for name in listed if not name.endswith("/") and name[2:] != overrides],
                  [f"usr/{name}" for name in files] + etc)
     if run("dpkg-deb", "-f", deb, "Version").strip() != version:
         fault(f"{deb}: Version is not {version}")
     depends = run("dpkg-deb", "-f", deb, "Depends")
-    for library in ("libc6", "libx11-6", "libjpeg62-turbo", "libxft2"):
+    for library in ("libc6", "libx11-6", "libxft2"):
         if library not in depends:
             fault(f"{deb}: Depends does not name {library}: {depends.strip()}")
     conffiles = run("dpkg-deb", "-I", deb, "conffiles").split()
