@@ -39,8 +39,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION x11)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # The example launch files open themselves with xdg-open.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
+  # Beside the libraries dpkg-shlibdeps finds: Xft, which the error report loads when it is
+  # first shown (platform/x11/fonts.cpp) and does without, in the server's fixed font; and
+  # xdg-open, which the example launch files call.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxft2, xdg-utils")
   # The desktop entries' launch files, the examples, kept as the administrator edits them.
   get_property(launch_files GLOBAL PROPERTY VORTELIN_LAUNCH_FILES)
   set(conffiles ${CMAKE_BINARY_DIR}/install-generated/debian/conffiles)

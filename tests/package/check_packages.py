@@ -8,7 +8,7 @@ Every package's file names. Linux: the .deb's metadata (version, computed depend
 launch files as conffiles), lintian without errors; the .deb unpacked into a scratch root, its
 desktop entries validated, icons of the size their folder says, man pages that format without
 warnings, and each program started from its entry's Exec line in the entry's Path folder on a
-private Xvfb, clicked, and seen to start its launch file's command. The .tar.gz holds the same
+private X server (the black-box harness's), clicked, and seen to start its launch file's command. The .tar.gz holds the same
 tree. Windows: the ZIP's programs carry the version resource, the examples have CR LF lines.
 Prints every fault and exits 1 when there is one.
 """
@@ -24,6 +24,7 @@ import sys
 import tarfile
 import time
 import zipfile
+from pathlib import Path
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TITLE = "VORTELIN 2.0"
@@ -83,53 +84,34 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
-class Display:
-    """A private Xvfb, for as long as the with block lasts."""
-
-    def __enter__(self):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp",
-                                        "-screen", "0", "1024x768x24"], pass_fds=[write],
-                                       stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as numbers:
-            self.name = ":" + numbers.readline().strip()
-        return self
-
-    def __exit__(self, *_):
-        self.server.kill()
-        self.server.wait()
-
-
 def start_from_entry(root, entry, launch_file, scratch):
-    """Starts the program the way the desktop runs the entry, clicks it, and checks the launch."""
+    """Starts the program the way the desktop runs the entry, on a private X server of the
+    black-box harness, clicks it, and checks that its launch file's first line was started."""
+    sys.path.insert(0, os.path.join(HERE, "..", "blackbox"))
+    from desktop import Display, Failure, Screen, wait_for
+
     keys = desktop_entry(entry)
     folder = root + keys.get("Path", "")
     marker = os.path.join(scratch, f"launched-{os.path.basename(entry)}")
     with open(os.path.join(folder, launch_file), "w") as launch:
         launch.write(f"touch {marker}\nnot read\n")
-    environment = dict(os.environ, PATH=f"{root}/usr/bin:{os.environ['PATH']}")
-    with Display() as display:
-        environment["DISPLAY"] = display.name
-        program = subprocess.Popen(shlex.split(keys["Exec"]), cwd=folder, env=environment,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-        try:
-            window = ""
-            for _ in range(100):
-                window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$"],
-                                        env=environment, capture_output=True, text=True).stdout.split()
-                if window or program.poll() is not None:
-                    break
-                time.sleep(0.1)
-            if not window:
-                return fault(f"{entry}: no splash window came up (status {program.poll()})")
-            subprocess.run(["xdotool", "mousemove", "--window", window[0], "100", "100", "click", "1"],
-                           env=environment, check=True)
-            status = program.wait(timeout=10)
-        finally:
-            if program.poll() is None:
-                program.kill()
-                program.wait()
+    work = Path(scratch) / f"display-{os.path.basename(entry)}"
+    work.mkdir(exist_ok=True)
+    display = Display(work, Screen(), nested_heads=False)
+    environment = dict(display.env, PATH=f"{root}/usr/bin:{os.environ['PATH']}")
+    program = subprocess.Popen(shlex.split(keys["Exec"]), cwd=folder, env=environment,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    try:
+        splash = wait_for("the splash", lambda: program.poll() is None and display.windows(f"^{TITLE}$"))
+        display.click(*splash[0].centre())
+        status = program.wait(timeout=10)
+    except (Failure, subprocess.TimeoutExpired) as failure:
+        return fault(f"{entry}: {failure} (status {program.poll()})")
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+        display.close()
     if status != 1:
         fault(f"{entry}: the program ended with status {status} after the click, not 1")
     for _ in range(50):
@@ -157,9 +139,12 @@ def check_linux(packages, args, scratch):
     if run("dpkg-deb", "-f", deb, "Version").strip() != version:
         fault(f"{deb}: Version is not {version}")
     depends = run("dpkg-deb", "-f", deb, "Depends")
-    for library in ("libc6", "libx11-6", "libxft2"):
+    for library in ("libc6", "libx11-6"):
         if library not in depends:
             fault(f"{deb}: Depends does not name {library}: {depends.strip()}")
+    # Loaded at run time, so no dependency of the ELF files.
+    if "libxft2" not in run("dpkg-deb", "-f", deb, "Recommends"):
+        fault(f"{deb}: Recommends does not name libxft2, which the error report loads")
     conffiles = run("dpkg-deb", "-I", deb, "conffiles").split()
     if sorted(conffiles) != sorted("/" + name for name in etc):
         fault(f"{deb}: conffiles are {conffiles}, not the launch files")
