@@ -21,7 +21,7 @@ linux_packages=(
   cmake g++ make pkg-config ninja-build
   libjpeg62-turbo-dev libjpeg-turbo-progs libgtest-dev googletest
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxft-dev libfontconfig-dev libxtst-dev
-  icoutils dpkg-dev
+  icoutils dpkg-dev python3
   xvfb xdotool x11-utils imagemagick fonts-dejavu-core
 )
 # The two Windows builds and every test.
@@ -29,7 +29,7 @@ test_packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
   nasm
   wine64 xserver-xephyr x11-xserver-utils openbox
-  python3 fontconfig strace
+  fontconfig strace
   fonts-ebgaramond fonts-lato
   desktop-file-utils lintian fakeroot
 )
