@@ -50,7 +50,9 @@ function(add_splash_deliverable name)
   target_include_directories(${name} PRIVATE ${SPLASH_DIR})
   target_compile_definitions(${name} PRIVATE LAUNCH_FILE_NAME="${arg_LAUNCH_FILE}")
   target_link_libraries(${name} PRIVATE vcl launch)
-  if(NOT WIN32)
+  if(WIN32)
+    target_link_libraries(${name} PRIVATE platform_terminate)
+  else()
     # The C++ runtime linked in: loading and relocating the shared one cost more start-up time
     # and memory than the parts of it the program uses.
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)

@@ -71,7 +71,16 @@ mkdir -p "$logs"
 # Debian's own source package of libjpeg-turbo, built static with its SIMD code for each mingw target.
 build_libjpeg() {
   local triplet=$1 prefix=$deps/$1
-  [ -f "$prefix/lib/libjpeg.a" ] && return 0
+  # A section per function, so that the linker can drop what the program does not use, the
+  # encoder above all. On i686 also no unwind tables, which would keep every function alive:
+  # libjpeg is C and leaves by a plain longjmp there (x86_64's longjmp unwinds through the
+  # frames and needs them). The options are kept beside the library, which is built again
+  # when they change.
+  local flags="-ffunction-sections -fdata-sections"
+  [ "$triplet" = i686-w64-mingw32 ] && flags+=" -fno-asynchronous-unwind-tables -fno-unwind-tables"
+  local options=("-DCMAKE_C_FLAGS=$flags")
+  [ -f "$prefix/lib/libjpeg.a" ] && [ "$(cat "$prefix/lib/libjpeg.options" 2>/dev/null)" = "${options[*]}" ] &&
+    return 0
   local work=$deps/src
   if ! ls -d "$work"/libjpeg-turbo-*/ >/dev/null 2>&1; then
     if ! grep -rqs '^deb-src\|^Types:.*deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
@@ -93,10 +102,11 @@ build_libjpeg() {
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-$triplet.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=ON -DWITH_TURBOJPEG=OFF \
-    -DWITH_JPEG8=OFF -DREQUIRE_SIMD=ON >"$logs/libjpeg-$triplet.log" 2>&1
+    -DWITH_JPEG8=OFF -DREQUIRE_SIMD=ON "${options[@]}" >"$logs/libjpeg-$triplet.log" 2>&1
   as_root cmake --build "$work/build-$triplet" --target jpeg-static >>"$logs/libjpeg-$triplet.log" 2>&1
   as_root mkdir -p "$prefix/lib" "$prefix/include"
   as_root cp "$work/build-$triplet/libjpeg.a" "$prefix/lib/"
+  echo "${options[*]}" | as_root tee "$prefix/lib/libjpeg.options" >/dev/null
   as_root cp "$work/build-$triplet/jconfig.h" "$src/jerror.h" "$src/jmorecfg.h" "$src/jpeglib.h" "$prefix/include/"
 }
 
