@@ -55,7 +55,8 @@ function(add_splash_deliverable name)
   else()
     # The C++ runtime linked in: loading and relocating the shared one cost more start-up time
     # and memory than the parts of it the program uses.
-    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+    # --as-needed: the shared libm the compiler driver adds is left out once nothing needs it.
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed)
   endif()
   install_deliverable(${name} ${arg_LAUNCH_FILE})
 endfunction()
