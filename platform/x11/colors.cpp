@@ -88,27 +88,29 @@ bool is_true_color()
     return v->c_class == TrueColor;
 }
 
-unsigned long true_color_pixel(Color color)
+const ChannelTables& true_color_channels()
 {
-    // The channels of every 8-bit value, worked out once per visual.
+    // Worked out once per visual.
     static Visual* tables_for = nullptr;
-    static unsigned long red[256], green[256], blue[256];
+    static ChannelTables tables;
     Visual* v = connection().visual;
     if (tables_for != v) {
         for (int i = 0; i < 256; ++i) {
-            red[i] = channel(static_cast<std::uint8_t>(i), v->red_mask);
-            green[i] = channel(static_cast<std::uint8_t>(i), v->green_mask);
-            blue[i] = channel(static_cast<std::uint8_t>(i), v->blue_mask);
+            tables.red[i] = channel(static_cast<std::uint8_t>(i), v->red_mask);
+            tables.green[i] = channel(static_cast<std::uint8_t>(i), v->green_mask);
+            tables.blue[i] = channel(static_cast<std::uint8_t>(i), v->blue_mask);
         }
         tables_for = v;
     }
-    return red[color.r] | green[color.g] | blue[color.b];
+    return tables;
 }
 
 unsigned long pixel_for(ColorCells& cells, Color color)
 {
-    if (is_true_color())
-        return true_color_pixel(color);
+    if (is_true_color()) {
+        const ChannelTables& t = true_color_channels();
+        return t.red[color.r] | t.green[color.g] | t.blue[color.b];
+    }
     auto matched = cells.matched.find(key(color));
     if (matched != cells.matched.end())
         return matched->second;

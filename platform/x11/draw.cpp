@@ -149,9 +149,10 @@ void draw_image(Window* window, const Image& image, int x, int y, const Rect& cl
             return index < pixels.size() ? pixels[index] : pixels.empty() ? 0 : pixels[0];
         });
     } else if (is_true_color()) {
+        const ChannelTables& t = true_color_channels();
         fill_image(target, area.width, area.height, [&](int px, int py) {
             const std::uint8_t* p = &image.pixels[3 * (std::size_t(py + dy) * image.width + px + dx)];
-            return true_color_pixel(Color{p[0], p[1], p[2]});
+            return t.red[p[0]] | t.green[p[1]] | t.blue[p[2]];
         });
     } else {
         fill_image(target, area.width, area.height, [&](int px, int py) {

@@ -40,6 +40,10 @@ void expose(platform::Window* window, const XExposeEvent& e)
     if (e.count > 0)
         return;
     window->expose_pending = false;
+    // The server has already filled the area from the first frame, the window's background:
+    // what the paint would draw (the window's contents never change).
+    if (window->first_frame)
+        return;
     window->events->paint(window->exposed);
 }
 

@@ -59,8 +59,12 @@ struct ColorCells {
 };
 
 bool is_true_color();
-// The pixel of a colour on a TrueColor visual: what pixel_for() gives there, from tables.
-unsigned long true_color_pixel(Color color);
+// The parts of a TrueColor pixel for each 8-bit channel value: red[r] | green[g] | blue[b] is
+// what pixel_for() gives there.
+struct ChannelTables {
+    unsigned long red[256], green[256], blue[256];
+};
+const ChannelTables& true_color_channels();
 // The pixel for the colour, allocating a cell when needed; the nearest cell when none is free.
 unsigned long pixel_for(ColorCells& cells, Color color);
 // Allocates every palette colour exactly; returns false (nothing left allocated for them)
