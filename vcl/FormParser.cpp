@@ -1,5 +1,6 @@
 #include "FormParser.h"
 
+#include <array>
 #include <cctype>
 #include <limits>
 
@@ -15,13 +16,21 @@ namespace {
 bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || std::isdigit(static_cast<unsigned char>(c)); }
 
-int HexDigit(char c)
+constexpr int HexDigit(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
+
+// HexDigit for every byte value, for the long runs of digits of binary data.
+constexpr std::array<signed char, 256> kHexDigits = [] {
+    std::array<signed char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = static_cast<signed char>(HexDigit(static_cast<char>(c)));
+    return table;
+}();
 
 int DecimalDigit(char c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
 
@@ -228,12 +237,17 @@ private:
         int high = -1;
         for (;; ++FPos) {
             // Whole pairs of digits, the bulk of a picture's data, go straight in.
-            while (high < 0 && FPos + 1 < FText.size()) {
-                const int first = HexDigit(FText[FPos]), second = HexDigit(FText[FPos + 1]);
-                if (first < 0 || second < 0)
-                    break;
-                bytes += static_cast<char>(first * 16 + second);
-                FPos += 2;
+            if (high < 0) {
+                const auto* text = reinterpret_cast<const unsigned char*>(FText.data());
+                std::size_t pos = FPos;
+                while (pos + 1 < FText.size()) {
+                    const int first = kHexDigits[text[pos]], second = kHexDigits[text[pos + 1]];
+                    if ((first | second) < 0)
+                        break;
+                    bytes.push_back(static_cast<char>(first << 4 | second));
+                    pos += 2;
+                }
+                FPos = pos;
             }
             SkipBlanks();
             if (AtEnd())
