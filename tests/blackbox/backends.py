@@ -131,6 +131,9 @@ class Native(Backend):
         if abs(bx - sx) > 2 or abs(by - sy) > 2:
             raise Failure(f"error report at {box}, not centred over the splash at {splash.window}")
         check_report_pixels(display, box)
+        # Nor does the splash take the close command while the report is up: had it kept it
+        # for later, the program would end once the report goes, and the next click would fail.
+        self.close_window(splash.window)
 
     def check_window(self, splash):
         """The properties the window manager reads: name, class, no decorations, a fixed size,
