@@ -45,7 +45,7 @@ for preset in win32 win64 linux; do
   ctest --preset "$preset" -j "$jobs" --timeout 300 || status=1
   times+=("$preset $((SECONDS - started)) s")
 done
-echo "== test times: $(IFS=,; echo "${times[*]}")"
+echo "== test times: $(printf '%s; ' "${times[@]}")"
 
 # Two more builds of this commit, for the deliverable and for Linux, compared byte for byte.
 echo "== reproducible builds"

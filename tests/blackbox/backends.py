@@ -15,7 +15,7 @@ import time
 from pathlib import Path
 
 import wine
-from desktop import Display, Failure, log, wait_for
+from desktop import Display, Failure, expect_picture_soon, wait_for
 
 TITLE = "VORTELIN 2.0"
 TITLE_PATTERN = "^VORTELIN 2\\.0$"
@@ -303,7 +303,6 @@ class Wine(Backend):
         return picture
 
     def check_error_report(self, splash, box, message, reference):
-        from cases import expect_picture_soon
         if box.size != (reference.width, reference.height):
             raise Failure(f"error report of {box.width}x{box.height}, expected {reference.width}x{reference.height}")
         # Icon and text; the button row is left out, as only one of the two boxes may have had the focus.

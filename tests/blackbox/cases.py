@@ -16,10 +16,12 @@ Wait for positive signs, not for time: after an action that must do nothing, giv
 command, wait for status 0 and t.backend.wait_for_started_programs(), then look at the record.
 """
 
+import re
+import subprocess
 from dataclasses import dataclass, field
 
-from backends import ENDED, SHOW_STATE, TITLE_PATTERN
-from desktop import Failure, Screen, decoded_picture, log, wait_for
+from backends import ENDED, SHOW_STATE, TITLE_PATTERN, check_report_pixels
+from desktop import Failure, Screen, decoded_picture, expect_picture_soon, log, wait_for
 
 # What tells the deliverables apart: the launch file's name and the client width.
 PROGRAMS = {"vortelin-start": ("vortelin.ini", 350), "sarvonik-start": ("sarvonik.ini", 349)}
@@ -108,7 +110,7 @@ class Splash:
     def expect_exit(self, status, timeout=30):
         try:
             self.process.wait(timeout)
-        except Exception:
+        except subprocess.TimeoutExpired:
             raise Failure(f"the program is still running {timeout} s later, expected to end with {status}")
         log(f"program ended with status {self.process.returncode}")
         if self.process.returncode != status:
@@ -127,23 +129,6 @@ class Splash:
         box = wait_for("the error report", probe)
         log(f"error report {box}")
         return box
-
-
-def expect_picture_soon(what, grab, expected, work, timeout=10):
-    """The pixels grab() returns equal the expected ones within the timeout: a paint may come
-    a moment after its window."""
-    import time
-    deadline = time.monotonic() + timeout
-    seen = grab()
-    while seen.differing_pixels(expected) and time.monotonic() < deadline:
-        time.sleep(0.2)
-        seen = grab()
-    wrong = seen.differing_pixels(expected)
-    if wrong:
-        seen.save_png(work / f"{what}-seen.png")
-        expected.save_png(work / f"{what}-expected.png")
-        raise Failure(f"{what}: {wrong} of {expected.width}x{expected.height} pixels differ "
-                      f"(seen {seen.width}x{seen.height}); see {work}")
 
 
 def expect_placed(splash, x, y, width, height):
@@ -285,7 +270,6 @@ def dpi_120(t):
     """At 120 dpi the window is scaled by the digit's height, the picture is not: it sits at its
     natural size at the top left, and the button face shows right of and below it."""
     splash = t.start_splash()
-    w = splash.window
     t.backend.check_scaled_size(t, splash)
     expect_unscaled_picture(t, splash, decoded_picture(t.picture))
     splash.close()
@@ -378,7 +362,6 @@ def eight_bit_120_dpi(t):
 
 def eight_bit_error_report(t):
     """The error report is drawn in the splash's colours on an 8-bit screen."""
-    from backends import check_report_pixels
     splash = t.start_splash()
     splash.click(20, 20)
     box = splash.wait_for_report()
@@ -390,9 +373,6 @@ def eight_bit_error_report(t):
 
 def startup_loads_no_fonts(t):
     """Start-up opens no font or font configuration; the first error report does."""
-    import re
-    import subprocess
-    from backends import check_report_pixels
     if subprocess.run(["strace", "-f", "-o", "/dev/null", "true"], capture_output=True).returncode:
         raise Failure("strace cannot trace here")
     trace = t.work / "trace"

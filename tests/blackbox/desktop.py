@@ -83,6 +83,22 @@ class Image:
         subprocess.run(["convert", "ppm:-", str(path)], input=header + self.pixels, check=True)
 
 
+def expect_picture_soon(what, grab, expected, work, timeout=10):
+    """The pixels grab() returns equal the expected ones within the timeout: a paint may come
+    a moment after its window. On failure both pictures are left in the work folder."""
+    deadline = time.monotonic() + timeout
+    seen = grab()
+    while seen.differing_pixels(expected) and time.monotonic() < deadline:
+        time.sleep(0.2)
+        seen = grab()
+    wrong = seen.differing_pixels(expected)
+    if wrong:
+        seen.save_png(work / f"{what}-seen.png")
+        expected.save_png(work / f"{what}-expected.png")
+        raise Failure(f"{what}: {wrong} of {expected.width}x{expected.height} pixels differ "
+                      f"(seen {seen.width}x{seen.height}); see {work}")
+
+
 def decoded_picture(picture, *options):
     """The splash picture as libjpeg's own floating-point decode gives it (djpeg options added)."""
     decoded = subprocess.run(["djpeg", "-dct", "float", *options, "-ppm", str(picture)],

@@ -10,8 +10,8 @@ import tempfile
 from pathlib import Path
 
 from backends import TITLE_PATTERN
-from cases import CLIENT_HEIGHT, expect_picture_soon
-from desktop import Display, Screen, decoded_picture, wait_for
+from cases import CLIENT_HEIGHT
+from desktop import Display, Screen, decoded_picture, expect_picture_soon, wait_for
 
 
 def main(program, out):
