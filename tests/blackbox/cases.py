@@ -19,6 +19,7 @@ command, wait for status 0 and t.backend.wait_for_started_programs(), then look 
 import re
 import subprocess
 from dataclasses import dataclass, field
+from pathlib import Path
 
 from backends import ENDED, SHOW_STATE, TITLE_PATTERN, check_report_pixels
 from desktop import Failure, Screen, decoded_picture, expect_picture_soon, log, wait_for
@@ -396,6 +397,127 @@ def startup_loads_no_fonts(t):
     splash.close()
 
 
+def closed_standard_streams(t):
+    """Started with standard input, output and error closed, and with a locale and a font
+    configuration that make the font library print warnings, the error report still comes and
+    the program still obeys the close command: nothing it writes can reach the display
+    connection."""
+    closed = ["env", "LC_ALL=bogus_XX.UTF-8", "FONTCONFIG_FILE=/nonexistent/fonts.conf",
+              "sh", "-c", 'exec "$@" <&- >&- 2>&-', "sh"]
+    splash = t.start_splash(wrapper=closed)
+    splash.click(20, 20)
+    splash.wait_for_report()
+    t.display.key("Escape")
+    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
+    splash.close()
+    t.expect_records([])
+
+
+def kernel_file(t):
+    """A launch file that is a link to a file of the kernel's (here /proc/self/pagemap, which
+    passes for a regular file and never ends) is refused at once like a device: the error
+    report "File access denied.", and the program goes on."""
+    import os
+    os.symlink("/proc/self/pagemap", t.work / t.launch_file)
+    splash = t.start_splash()
+    splash.click(20, 20)
+    box = splash.wait_for_report()
+    t.backend.check_error_report(splash, box, "File access denied.", None)
+    t.display.key("Escape")
+    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
+    splash.close()
+    t.expect_records([])
+
+
+def line_past_the_longest_command(t):
+    """A first line longer than any command the system can start starts nothing and the program
+    ends with status 1, as after any launch: a working command followed by 64 MiB of blanks is
+    not started cut short; a 4 GiB file without a line end is not read to its end (bounded:
+    the program's peak memory stays far below the file's size)."""
+    import resource
+    line = t.backend.launch_line()[0]
+    with open(t.work / t.launch_file, "wb") as f:
+        f.write(line + b" " * (64 << 20) + b"\r\n")
+    splash = t.start_splash()
+    splash.click()
+    splash.expect_exit(1)
+    t.expect_records([])
+
+    with open(t.work / t.launch_file, "wb") as f:
+        f.truncate(4 << 30)
+    splash = t.start_splash()
+    splash.click()
+    splash.expect_exit(1, timeout=60)
+    t.expect_records([])
+    peak_mib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024
+    log(f"peak memory of the programs run: {peak_mib} MiB")
+    if peak_mib > 512:
+        raise Failure(f"peak memory {peak_mib} MiB: the file was read far past the longest command line")
+
+
+def script_without_interpreter(t):
+    """A launch file naming a shell script that has no #! line runs it with /bin/sh, with its
+    arguments, as a shell would."""
+    script = t.work / "no-interpreter-line"
+    script.write_text("printf '%s|' \"$@\" >>launched.txt\nprintf '\\n' >>launched.txt\n")
+    script.chmod(0o755)
+    t.write_launch_file(b'./no-interpreter-line "two words"  plain')
+    splash = t.start_splash()
+    splash.click()
+    splash.expect_exit(1)
+    t.expect_records([b"two words|plain|"])
+
+
+def ignored_interrupt(t):
+    """Started by a caller that ignores SIGINT and blocks SIGTERM (as `trap '' INT`, nohup and
+    background jobs of scripts do), the launcher starts its command with every signal at its
+    default and none blocked."""
+    ignoring = ["python3", "-c", "import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_IGN); "
+                "signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM}); os.execvp(sys.argv[1], sys.argv[1:])"]
+    t.write_launch_file(b"sh -c 'grep -E \"^Sig(Ign|Blk)\" /proc/$$/status | tr \"\\t\\n\" \" |\" >>launched.txt; "
+                        b"echo >>launched.txt'")
+    splash = t.start_splash(wrapper=ignoring)
+    splash.click()
+    splash.expect_exit(1)
+    t.expect_records([b"SigBlk: 0000000000000000|SigIgn: 0000000000000000|"])
+
+
+def command_line_length(t):
+    """Windows takes a command line of at most 32,766 characters: one of that length is started
+    whole; one of 32,767 characters, and a 70,000-character one (which some WinExecs start cut
+    to its length modulo 65,536), start nothing, and the program ends with status 1 all the same."""
+    base = t.backend.launch_line()[0]
+    for length, started in ((32767, False), (70000, False), (32766, True)):
+        log(f"-- {length} characters")
+        line = base + b" " + b"x" * (length - len(base) - 2) + b"z"
+        t.write_launch_file(line)
+        splash = t.start_splash()
+        splash.click()
+        splash.expect_exit(1)
+        t.expect_records([line] if started else [])
+
+
+def planted_dll(t):
+    """A DLL named like a system DLL that windows need (uxtheme.dll), put in the working
+    directory and beside the launcher, is not loaded, even where the system would prefer a
+    DLL of that name to its own (Wine told to take native ones first)."""
+    import shutil
+    app = t.work / "app"
+    app.mkdir()
+    exe = app / Path(t.backend.args.exe).name
+    shutil.copy(t.backend.args.exe, exe)
+    for folder in (t.work, app):
+        shutil.copy(t.backend.args.planted_dll, folder / "uxtheme.dll")
+    t.backend.args.exe = str(exe)
+    t.backend.env["WINEDLLOVERRIDES"] = t.backend.env.get("WINEDLLOVERRIDES", "") + ";uxtheme=n,b"
+    splash = t.start_splash()
+    splash.close()
+    t.expect_records([])
+    for folder in (t.work, app):
+        if (folder / "planted-dll-loaded.txt").exists():
+            raise Failure(f"the uxtheme.dll planted in {folder} was loaded")
+
+
 def layout(x, y, width=None, height=CLIENT_HEIGHT):
     return lambda client_width: (x(client_width) if callable(x) else x, y,
                                  width(client_width) if width else client_width, height)
@@ -441,4 +563,15 @@ CASES = [
     Case("eight_bit_error_report", eight_bit_error_report, screen=Screen(depth=8), programs=ONE),
     Case("startup_loads_no_fonts", startup_loads_no_fonts, programs=ONE, only="linux",
          reason="under Wine the system's own libraries open fonts at every program's start"),
+    Case("closed_standard_streams", closed_standard_streams, programs=ONE, only="linux",
+         reason="a Windows program's standard handles are not descriptors the display can take"),
+    Case("kernel_file", kernel_file, programs=ONE, only="linux", reason="procfs is Linux's"),
+    Case("line_past_the_longest_command", line_past_the_longest_command, programs=ONE),
+    Case("script_without_interpreter", script_without_interpreter, programs=ONE, only="linux",
+         reason="Windows starts no scripts by a command line"),
+    Case("ignored_interrupt", ignored_interrupt, programs=ONE, only="linux",
+         reason="Windows programs inherit no signal dispositions"),
+    Case("command_line_length", command_line_length, programs=ONE, only="windows",
+         reason="the 32,767-character limit is Windows'; Linux's is tested by line_past_the_longest_command"),
+    Case("planted_dll", planted_dll, programs=ONE, only="windows", reason="DLL search is Windows'"),
 ]

@@ -45,8 +45,10 @@ def main(argv):
     parser.add_argument("--closer", help="post_close.exe")
     parser.add_argument("--reference-box", help="reference_message_box.exe")
     parser.add_argument("--starter", help="start_with_show_command.exe")
+    parser.add_argument("--planted-dll", help="a DLL that must never be loaded (uxtheme.dll)")
     args = parser.parse_args(argv)
-    for option in ("exe", "picture", "holder", "close_window", "recorder", "closer", "reference_box", "starter"):
+    for option in ("exe", "picture", "holder", "close_window", "recorder", "closer", "reference_box", "starter",
+                   "planted_dll"):
         if getattr(args, option):  # the programs run from the work folder
             setattr(args, option, str(Path(getattr(args, option)).resolve()))
 
