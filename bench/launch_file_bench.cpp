@@ -1,5 +1,8 @@
 // Reading a long first line, side by side with `head -n 1` on the same files: wall time and peak
-// memory of each, as separate processes with their output going to /dev/null.
+// memory of each, as separate processes with their output going to /dev/null. Line sizes go up to
+// the longest command line the system can start, past which the reader stops.
+// The goals: at most 1.5 times head's time, and at most 1.5 times the line's size in memory over
+// what the reader needs for an empty file.
 //   launch_file_bench <read_once program> [runs]
 
 #include <fcntl.h>
@@ -15,6 +18,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform.h"
 
 namespace {
 
@@ -87,21 +92,29 @@ int main(int argc, char** argv)
     write_single_line(dir / "empty.ini", 0);
     const long base_kib = best_of({reader, (dir / "empty.ini").string()}, runs).peak_kib;
 
-    std::printf("%-8s %12s %12s %7s %14s %14s %14s\n", "line", "reader ms", "head ms", "ratio",
-                "reader peak", "over base", "head peak");
-    const std::pair<const char*, std::size_t> sizes[] = {
-        {"1 KiB", 1024}, {"1 MiB", 1024 * 1024}, {"64 MiB", 64 * 1024 * 1024}};
+    std::printf("%-10s %12s %12s %7s %14s %14s %14s %6s\n", "line", "reader ms", "head ms", "ratio",
+                "reader peak", "over base", "head peak", "goals");
+    const std::size_t longest = platform::longest_command_line();
+    const std::string cap = "cap " + std::to_string(longest / 1024) + " KiB";
+    const std::pair<std::string, std::size_t> sizes[] = {
+        {"1 KiB", 1024}, {"128 KiB", 128 * 1024}, {"1 MiB", 1024 * 1024}, {cap, longest}};
+    bool met = true;
     for (const auto& [label, length] : sizes) {
+        if (length > longest)
+            continue;
         const auto file = (dir / "line.ini").string();
         write_single_line(file, length);
         Run ours = best_of({reader, file}, runs);
         Run head = best_of({"head", "-n", "1", file}, runs);
-        std::printf("%-8s %12.2f %12.2f %7.2f %11ld KiB %10.2f x line %10ld KiB\n", label,
-                    ours.seconds * 1e3, head.seconds * 1e3, ours.seconds / head.seconds,
-                    ours.peak_kib, double(ours.peak_kib - base_kib) * 1024 / double(length),
-                    head.peak_kib);
+        const double ratio = ours.seconds / head.seconds;
+        const double memory = double(ours.peak_kib - base_kib) * 1024 / double(length);
+        const bool ok = ratio <= 1.5 && memory <= 1.5;
+        met = met && ok;
+        std::printf("%-10s %12.2f %12.2f %7.2f %11ld KiB %10.2f x line %10ld KiB %6s\n", label.c_str(),
+                    ours.seconds * 1e3, head.seconds * 1e3, ratio, ours.peak_kib, memory, head.peak_kib,
+                    ok ? "met" : "MISSED");
     }
     std::printf("reader base (empty file): %ld KiB\n", base_kib);
     std::filesystem::remove_all(dir);
-    return 0;
+    return met ? 0 : 1;
 }

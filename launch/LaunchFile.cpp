@@ -10,7 +10,7 @@ namespace {
 
 // Far more than a 128-byte record at a time keeps a long line at linear cost; the record rule
 // goes by file offset, so it is unaffected.
-constexpr std::size_t BLOCK_SIZE = 64 * 1024;
+constexpr std::size_t BLOCK_SIZE = 16 * 1024;
 
 void check(int error)
 {
