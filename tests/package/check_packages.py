@@ -27,6 +27,9 @@ import zipfile
 from pathlib import Path
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [os.path.join(HERE, "..", "windows"), os.path.join(HERE, "..", "blackbox")]
+import check_executable  # noqa: E402  the PE reader of the Windows checks
+from desktop import Display, Failure, Screen, wait_for  # noqa: E402  the black-box harness's X server
 TITLE = "VORTELIN 2.0"
 faults = []
 
@@ -87,9 +90,6 @@ def png_size(path):
 def start_from_entry(root, entry, launch_file, scratch):
     """Starts the program the way the desktop runs the entry, on a private X server of the
     black-box harness, clicks it, and checks that its launch file's first line was started."""
-    sys.path.insert(0, os.path.join(HERE, "..", "blackbox"))
-    from desktop import Display, Failure, Screen, wait_for
-
     keys = desktop_entry(entry)
     folder = root + keys.get("Path", "")
     marker = os.path.join(scratch, f"launched-{os.path.basename(entry)}")
@@ -200,9 +200,6 @@ def check_linux(packages, args, scratch):
 
 
 def check_windows(packages, args, scratch):
-    sys.path.insert(0, os.path.join(HERE, "..", "windows"))
-    import check_executable
-
     machine = "win64" if args.machine == "x86-64" else "win32"
     name = f"vortelin-{args.version}-{machine}.zip"
     expect_names("the packages", packages, [name])
