@@ -29,7 +29,7 @@ test_packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
   nasm
   wine64 xserver-xephyr x11-xserver-utils openbox
-  fontconfig strace
+  fontconfig strace valgrind
   fonts-ebgaramond fonts-lato
   desktop-file-utils lintian fakeroot
 )

@@ -9,6 +9,7 @@ started has ended. The cases (cases.py) are written against this interface only.
 import ctypes
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import time
@@ -85,7 +86,8 @@ class Native(Backend):
         return self.popen([*wrapper, *command], self.env, Path(command[0]).stem)
 
     def start_program(self, show_command=None, wrapper=()):
-        return self.start(self.args.exe, show_command=show_command, wrapper=wrapper)
+        under = shlex.split(self.args.under)
+        return self.start(self.args.exe, show_command=show_command, wrapper=[*wrapper, *under])
 
     def launch_line(self, stay=None):
         """The launch file's first line and the record the started program leaves for it."""
@@ -95,6 +97,14 @@ class Native(Backend):
 
     def close_window(self, window):
         subprocess.run([self.args.close_window, window.id], env=self.env, check=True)
+
+    def destroy_window(self, window):
+        """The window destroyed by another client."""
+        subprocess.run([self.args.close_window, "--destroy", window.id], env=self.env, check=True)
+
+    def program_log(self):
+        """What the program wrote to its standard streams so far."""
+        return (self.work / f"{Path(self.args.exe).stem}.log").read_text(errors="replace")
 
     def wait_for_started_programs(self, timeout=30):
         """Returns once every program the launcher started has ended: they are ours to reap."""

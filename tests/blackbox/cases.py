@@ -429,6 +429,71 @@ def kernel_file(t):
     t.expect_records([])
 
 
+def display_lost(how):
+    """The display failing under the running program ends it with status 2, never with 1, the
+    status of a launch: the X server ending, another client killing the program's connection
+    (as xkill and xdotool windowkill do), or that while the error report is up. Nothing starts,
+    and a line on standard error says why."""
+    def run(t):
+        if how != "report up":
+            t.write_launch_file()
+        splash = t.start_splash()
+        if how == "report up":
+            splash.click(20, 20)
+            splash.wait_for_report()
+        if how == "server ended":
+            server = t.display.servers[-1]
+            server.terminate()
+            server.wait()
+        else:
+            t.display.xdotool("windowkill", splash.window.id)
+        splash.expect_exit(2)
+        t.expect_records([])
+        said = t.backend.program_log()
+        if "X display" not in said:
+            raise Failure(f"standard error says {said!r}")
+    return run
+
+
+def destroyed_from_outside(t):
+    """A window destroyed by another client: the error report destroyed on its own counts as
+    dismissed and the splash stays in use; the splash destroyed ends the program as closed,
+    status 0 and nothing started, with the report up (which goes with it) or without."""
+    splash = t.start_splash()
+    splash.click(20, 20)
+    t.backend.destroy_window(splash.wait_for_report())
+    wait_for("the destroyed report to be taken as dismissed", lambda: not splash.reports(), timeout=10)
+    splash.expect_running()
+    splash.click(20, 20)
+    splash.wait_for_report()
+    t.backend.destroy_window(splash.window)
+    splash.expect_exit(0)
+    if splash.named_windows():
+        raise Failure(f"windows left: {splash.named_windows()}")
+
+    t.write_launch_file()
+    splash = t.start_splash()
+    t.backend.destroy_window(splash.window)
+    splash.expect_exit(0)
+    t.expect_records([])
+
+
+def few_descriptors(t):
+    """With four descriptors (ulimit -n 4: the standard streams and the X connection) the splash
+    still has its WM_NAME, so tools find it by name; the launch file cannot be opened, and the
+    report says so in words, with a labelled button, although no font library can be loaded."""
+    t.write_launch_file()
+    splash = t.start_splash(wrapper=["prlimit", "--nofile=4", "--"])
+    t.backend.check_window(splash)
+    splash.click(20, 20)
+    box = splash.wait_for_report()
+    t.backend.check_error_report(splash, box, "Too many open files.", None)
+    t.display.key("Escape")
+    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
+    splash.close()
+    t.expect_records([])
+
+
 def line_past_the_longest_command(t):
     """A first line longer than any command the system can start starts nothing and the program
     ends with status 1, as after any launch: a working command followed by 64 MiB of blanks is
@@ -527,6 +592,8 @@ TWO_SIDE_BY_SIDE = [(1280, 1024, 0, 0), (1280, 1024, 1280, 0)]
 # Seen with Wine 8.0 on an 8-bit Xvfb, with and without its PrivateColorMap setting.
 WINE_8_BIT = ("Wine shows an 8-bit screen, but maps every window to the few static colours of the system "
               "palette, so no picture of 236 colours can show there; the error report's case runs under Wine too")
+# The X connection and the X windows under Wine are Wine's own, not the program's.
+WINE_X11 = "under Wine the X server and its windows are Wine's own business, not the program's"
 XVFB_VARIANTS = "the X server's own Xinerama screens and a server without RandR are read by the X11 backend only"
 
 CASES = [
@@ -574,4 +641,12 @@ CASES = [
     Case("command_line_length", command_line_length, programs=ONE, only="windows",
          reason="the 32,767-character limit is Windows'; Linux's is tested by line_past_the_longest_command"),
     Case("planted_dll", planted_dll, programs=ONE, only="windows", reason="DLL search is Windows'"),
+    Case("display_lost.server_ended", display_lost("server ended"), programs=ONE, only="linux",
+         reason=WINE_X11),
+    Case("display_lost.connection_killed", display_lost("connection killed"), programs=ONE, only="linux",
+         reason=WINE_X11),
+    Case("display_lost.report_up", display_lost("report up"), programs=ONE, only="linux", reason=WINE_X11),
+    Case("destroyed_from_outside", destroyed_from_outside, programs=ONE, only="linux", reason=WINE_X11),
+    Case("few_descriptors", few_descriptors, programs=ONE, only="linux",
+         reason="Wine needs more than four descriptors to start at all"),
 ]

@@ -4,6 +4,9 @@
   run.py <case> --program vortelin-start --backend native|wine --exe <program> ... --work-dir <dir>
   run.py --list     every program and case of the table, one "program:case" a line
 
+--under "valgrind --error-exitcode=86 ..." (native only) runs the program under that command: a
+case then passes only if the program still behaves and the command reports nothing.
+
 The case runs in a fresh working directory on a private X server and leaves its logs and any
 screenshot of a failure there. Exit status 0 when it passes, 1 when it fails, 77 (skipped, with
 the reason printed) when the case is not one this platform has.
@@ -38,6 +41,7 @@ def main(argv):
     parser.add_argument("--holder", required=True, help="hold_open_for_writing")
     # native
     parser.add_argument("--close-window", help="sends WM_DELETE_WINDOW to a window")
+    parser.add_argument("--under", default="", help="a command line the program runs under, such as valgrind's")
     # wine
     parser.add_argument("--wine-prefix")
     parser.add_argument("--machine", choices=("i386", "x86-64"))
