@@ -288,9 +288,9 @@ class Wine(Backend):
 
     def close_window(self, window):
         """The system's close command (WM_CLOSE, as Alt+F4 or the task bar give it) to the splash."""
-        closer = self.start(self.args.closer)
-        if closer.wait(60) != 0:
-            raise Failure("the close command found no splash window")
+        # Tried again while the splash window is not there yet: a minimised start shows none to wait for.
+        wait_for("the close command to find the splash window",
+                 lambda: self.start(self.args.closer).wait(60) == 0, timeout=20)
 
     def wait_for_started_programs(self, timeout=30):
         """Returns once every program of the case's wine session has ended: its server ends then."""
