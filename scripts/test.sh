@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds all three targets and runs every test: linux natively, win64 under 64-bit Wine, win32
-# under 32-bit Wine (or, where the kernel cannot run 32-bit programs, win32's static checks only,
-# said so in one line), the packages of each build, and the reproducibility check for linux and
-# win32. Ends with CTest's summary and each build's test time.
+# Builds all three targets and runs every test: linux natively (and once more with the sanitizers,
+# linux-asan), win64 under 64-bit Wine, win32 under 32-bit Wine (or, where the kernel cannot run
+# 32-bit programs, win32's static checks only, said so in one line), the packages of each build,
+# and the reproducibility check for linux and win32. Ends with CTest's summary and each build's
+# test time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,7 +16,7 @@ if ! why=$(python3 "$wine" check-i386); then
 fi
 
 jobs=$(nproc)
-for preset in linux win64 win32; do
+for preset in linux linux-asan win64 win32; do
   echo "== build $preset"
   options=()
   [ "$preset" = win32 ] && options=("-DVORTELIN_RUN_UNDER_WINE=$run_win32")
@@ -39,7 +40,7 @@ done
 
 status=0
 times=()
-for preset in win32 win64 linux; do
+for preset in win32 win64 linux linux-asan; do
   echo "== test $preset"
   started=$SECONDS
   ctest --preset "$preset" -j "$jobs" --timeout 300 || status=1

@@ -43,6 +43,8 @@ class Case:
     programs: tuple = BOTH
     only: str = None  # "linux" or "windows"
     reason: str = ""
+    # Why the case cannot run with the sanitizers built in, if it cannot.
+    not_sanitized: str = ""
 
 
 class Test:
@@ -648,5 +650,7 @@ CASES = [
     Case("display_lost.report_up", display_lost("report up"), programs=ONE, only="linux", reason=WINE_X11),
     Case("destroyed_from_outside", destroyed_from_outside, programs=ONE, only="linux", reason=WINE_X11),
     Case("few_descriptors", few_descriptors, programs=ONE, only="linux",
-         reason="Wine needs more than four descriptors to start at all"),
+         reason="Wine needs more than four descriptors to start at all",
+         not_sanitized="the sanitizers' runtime needs descriptors of its own (a pipe to probe memory) "
+                       "and reports false faults without them"),
 ]

@@ -42,6 +42,7 @@ def main(argv):
     # native
     parser.add_argument("--close-window", help="sends WM_DELETE_WINDOW to a window")
     parser.add_argument("--under", default="", help="a command line the program runs under, such as valgrind's")
+    parser.add_argument("--sanitized", action="store_true", help="the program is built with the sanitizers")
     # wine
     parser.add_argument("--wine-prefix")
     parser.add_argument("--machine", choices=("i386", "x86-64"))
@@ -59,6 +60,9 @@ def main(argv):
     case = next(case for case in CASES if case.name == args.case)
     if case.only and case.only != PLATFORM[args.backend]:
         print(f"{case.name}: {case.only} only: {case.reason}")
+        return SKIPPED
+    if args.sanitized and case.not_sanitized:
+        print(f"{case.name}: not with the sanitizers: {case.not_sanitized}")
         return SKIPPED
 
     from cases import Test
