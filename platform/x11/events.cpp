@@ -64,10 +64,12 @@ void dispatch(XEvent& event, bool modal_dialog_up)
         expose(window, event.xexpose);
         break;
     case ButtonPress:
+        button_pressed(window);
         if (!modal_dialog_up && mouse_button(event.xbutton.button, &button))
             window->events->mouse_down(button, event.xbutton.x, event.xbutton.y);
         break;
     case ButtonRelease:
+        button_released(window, event.xbutton);
         if (!modal_dialog_up && mouse_button(event.xbutton.button, &button))
             window->events->mouse_up(button, event.xbutton.x, event.xbutton.y);
         break;

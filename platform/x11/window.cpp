@@ -17,6 +17,11 @@ namespace {
 std::string title;
 std::vector<platform::Window*> all_windows;
 platform::Window* captured = nullptr;
+// Whether the capture asked the server for a grab of its own, rather than riding on the one a
+// button press gives its window until the buttons are up again.
+bool grabbed_explicitly = false;
+// The window a press of ours has given the pointer to, until the last button is released.
+platform::Window* held_by_press = nullptr;
 
 // _MOTIF_WM_HINTS: the one widely understood way to ask for a window without decorations.
 struct MotifWmHints {
@@ -239,8 +244,11 @@ void destroy_window(Window* window)
     if (!window)
         return;
     Display* d = display();
+    if (x11::held_by_press == window)
+        x11::held_by_press = nullptr;  // the window's end ends the press's hold
     if (x11::captured == window) {
         x11::captured = nullptr;
+        x11::grabbed_explicitly = false;
         XUngrabPointer(d, CurrentTime);
     }
     auto& list = windows();
@@ -290,9 +298,13 @@ void set_capture(Window* window)
     if (x11::captured && x11::captured != window)
         release_capture();
     x11::captured = window;
-    // Coordinates stay relative to the window even when the pointer leaves it, which is what
-    // a release outside needs. Failing (the window not viewable) is harmless: the pointer is
-    // then grabbed by the press that led here anyway.
+    // A press already holds the pointer for its window until the release, with coordinates
+    // relative to the window even outside it, which is what a release outside needs: asking
+    // for a grab then would only cost a round trip to the server.
+    if (x11::held_by_press == window || x11::grabbed_explicitly)
+        return;
+    // Failing (the window not viewable) is harmless: nothing could then be released over it.
+    x11::grabbed_explicitly = true;
     XGrabPointer(display(), window->id, False, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
                  GrabModeAsync, None, None, CurrentTime);
     XFlush(display());
@@ -304,8 +316,14 @@ void release_capture()
     if (!window)
         return;
     x11::captured = nullptr;
-    XUngrabPointer(display(), CurrentTime);
-    XFlush(display());
+    // A press's hold ends by itself with its last release; before that, or for a grab of our
+    // own, the server is told.
+    if (x11::grabbed_explicitly || x11::held_by_press) {
+        x11::grabbed_explicitly = false;
+        x11::held_by_press = nullptr;
+        XUngrabPointer(display(), CurrentTime);
+        XFlush(display());
+    }
     // As on Windows, the window that loses the capture hears of it, whoever released it.
     window->events->capture_lost();
 }
@@ -329,10 +347,26 @@ void forget_first_frame(platform::Window* window)
 // The grab ends by itself when its window is no longer viewable.
 void capture_ended_by_unmap(platform::Window* window)
 {
+    if (held_by_press == window)
+        held_by_press = nullptr;
     if (captured != window)
         return;
     captured = nullptr;
+    grabbed_explicitly = false;
     window->events->capture_lost();
+}
+
+void button_pressed(platform::Window* window) { held_by_press = window; }
+
+// The event's state is from before the release: the hold ends when no other button stays down.
+void button_released(platform::Window* window, const XButtonEvent& e)
+{
+    constexpr unsigned int all_buttons =
+        Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+    const unsigned int this_button =
+        e.button >= Button1 && e.button <= Button5 ? Button1Mask << (e.button - Button1) : 0;
+    if (held_by_press == window && !(e.state & all_buttons & ~this_button))
+        held_by_press = nullptr;
 }
 
 }  // namespace platform::x11

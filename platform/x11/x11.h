@@ -35,7 +35,7 @@ struct Connection {
     Atoms atoms{};
 };
 
-// The open connection; only valid between open_display() and close_display().
+// The open connection, from open_display() to the end of the process.
 Connection& connection();
 inline Display* display() { return connection().display; }
 inline const Atoms& atoms() { return connection().atoms; }
@@ -132,6 +132,11 @@ void raise_in_event_loop(std::exception_ptr error);
 
 // Tells the window its capture is gone because it was unmapped.
 void capture_ended_by_unmap(platform::Window* window);
+
+// A press of ours holds the pointer for its window until the last button is up (the server's
+// own grab): told before the press and the release are handled.
+void button_pressed(platform::Window* window);
+void button_released(platform::Window* window, const XButtonEvent& event);
 
 // Runs one event of the program's other windows while a modal dialog is up: their input is
 // dropped, their painting and bookkeeping go on. An error raised by a handler is kept and
