@@ -69,7 +69,8 @@ struct Color {
 // display that fails (the connection lost, a protocol error the program cannot go on from) ends
 // the process at once with the display-failure status and a line on standard error.
 void open_display();
-// Closes the display connection; every window must be gone by then.
+// Ends the program's use of the display just before the process ends: what is queued reaches
+// the server, and the connection ends with the process. Every window must be gone by then.
 void close_display();
 
 // Bits per pixel times planes of the screen.

@@ -135,8 +135,10 @@ void close_display()
     if (!current.display)
         return;
     x11::close_fonts();
-    XCloseDisplay(current.display);
-    current = x11::Connection{};
+    // The process ends next, and the server frees what is left of ours when the connection goes
+    // with it: closing it here would only wait for a round trip. What is queued (the windows'
+    // destruction) is sent now, and the connection stays known until the end.
+    XFlush(current.display);
 }
 
 int display_bits_per_pixel()
