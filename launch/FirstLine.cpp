@@ -12,6 +12,9 @@ constexpr char CTRL_Z = 0x1A;
 // Text files were read in 128-byte records; a Ctrl-Z that opens a record marks the end of the file.
 constexpr std::uint64_t RECORD_SIZE = 128;
 
+// Lines up to this long grow as strings do; a longer one gets room for the longest at once.
+constexpr std::size_t SHORT_LINE = 16 * 1024;
+
 // Length of the part of the block before the first record-opening Ctrl-Z, if any.
 std::size_t before_end_mark(const char* block, std::size_t size, std::uint64_t offset)
 {
@@ -24,11 +27,18 @@ std::size_t before_end_mark(const char* block, std::size_t size, std::uint64_t o
 
 }  // namespace
 
-FirstLine::FirstLine(std::size_t longest) : longest_(longest)
+FirstLine::FirstLine(std::size_t longest) : longest_(longest) {}
+
+// A command line is short, and a short line costs a small allocation, not one of the longest
+// line's size. Past a short line the room for the longest is taken in one go: the line never
+// moves again, so a long line costs one copy of a short one, and the pages it does not reach
+// are never touched and cost no memory.
+void FirstLine::append(const char* bytes, std::size_t count)
 {
-    // The line never holds more than this, so it never moves while it grows; the pages it does
-    // not reach are never touched and cost no memory.
-    line_.reserve(longest_ + 1);
+    const std::size_t needed = line_.size() + count;
+    if (needed > line_.capacity() && needed > SHORT_LINE)
+        line_.reserve(longest_ + 1);
+    line_.append(bytes, count);
 }
 
 bool FirstLine::take(const char* block, std::size_t size)
@@ -44,10 +54,10 @@ bool FirstLine::take(const char* block, std::size_t size)
         const char* stop = cr ? cr : end;
         const std::size_t room = longest_ + 1 - line_.size();
         if (static_cast<std::size_t>(stop - bytes) >= room) {
-            line_.append(bytes, room);
+            append(bytes, room);
             return complete_ = true;
         }
-        line_.append(bytes, stop);
+        append(bytes, static_cast<std::size_t>(stop - bytes));
         bytes = cr ? cr + 1 : end;
     }
     offset_ += size;

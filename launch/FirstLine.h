@@ -22,6 +22,8 @@ public:
     std::string& line() { return line_; }
 
 private:
+    void append(const char* bytes, std::size_t count);
+
     std::string line_;
     std::uint64_t offset_ = 0;
     std::size_t longest_;
