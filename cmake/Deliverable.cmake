@@ -58,5 +58,18 @@ function(add_splash_deliverable name)
     # --as-needed: the shared libm the compiler driver adds is left out once nothing needs it.
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed)
   endif()
+  set_target_properties(${name} PROPERTIES
+    SPLASH_RESOURCES ${resources} SPLASH_RESOURCE_DEPENDS "${gen}/Unit1.dfm;${ICON_FILE}")
   install_deliverable(${name} ${arg_LAUNCH_FILE})
+endfunction()
+
+# The resource source of a deliverable added before, for a test that links what the program links.
+# Source properties belong to a directory, so the caller's directory learns its dependencies too.
+#
+#   splash_resources(<deliverable> <out_var>)
+function(splash_resources name out_var)
+  get_target_property(resources ${name} SPLASH_RESOURCES)
+  get_target_property(depends ${name} SPLASH_RESOURCE_DEPENDS)
+  set_property(SOURCE ${resources} APPEND PROPERTY OBJECT_DEPENDS ${depends})
+  set(${out_var} ${resources} PARENT_SCOPE)
 endfunction()
