@@ -66,8 +66,10 @@ TEST_F(PosixStartCommand, ProgramGetsDefaultSignalsAndAnEmptyMask)
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGTERM);
     ASSERT_EQ(sigprocmask(SIG_BLOCK, &blocked, &old_mask), 0);
-    // The first line of the program's status names the mask and the ignored set, in hex.
-    platform::start_command("sh -c 'grep -E \"^Sig(Blk|Ign)\" /proc/$$/status > out; echo done >> out'", 4);
+    // The shell's status names its mask and ignored set, in hex. Only builtins read it: a shell
+    // blocks every signal for a moment while it forks, so a child must not be what looks.
+    platform::start_command("sh -c 'while read -r l; do case $l in Sig[BI][lg]*) echo \"$l\";; esac;"
+                            " done < /proc/$$/status > out; echo done >> out'", 4);
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     sigaction(SIGINT, &old_int, nullptr);
 
