@@ -71,14 +71,18 @@ mkdir -p "$logs"
 # Debian's own source package of libjpeg-turbo, built static with its SIMD code for each mingw target.
 build_libjpeg() {
   local triplet=$1 prefix=$deps/$1
-  # A section per function, so that the linker can drop what the program does not use, the
-  # encoder above all. On i686 also no unwind tables, which would keep every function alive:
-  # libjpeg is C and leaves by a plain longjmp there (x86_64's longjmp unwinds through the
-  # frames and needs them). The options are kept beside the library, which is built again
-  # when they change.
-  local flags="-ffunction-sections -fdata-sections"
+  # Built for size: the executables carry it whole. A section per function, so that the linker
+  # can drop what the program does not use, the encoder above all. On i686 also no unwind
+  # tables, which would keep every function alive: libjpeg is C and leaves by a plain longjmp
+  # there (x86_64's longjmp unwinds through the frames and needs them). No environment
+  # variables read (the program reads none; JPEGMEM's parsing alone linked mingw's scanf), and
+  # the C library's own printf rather than mingw's, which links 25 KB of formatting. No
+  # arithmetic coding (the picture is Huffman-coded) and no forced inlining. The options are
+  # kept beside the library, which is built again when they change.
+  local flags="-ffunction-sections -fdata-sections -DNO_GETENV -D__USE_MINGW_ANSI_STDIO=0"
   [ "$triplet" = i686-w64-mingw32 ] && flags+=" -fno-asynchronous-unwind-tables -fno-unwind-tables"
-  local options=("-DCMAKE_C_FLAGS=$flags")
+  local options=("-DCMAKE_C_FLAGS=$flags" "-DCMAKE_C_FLAGS_RELEASE=-Os -DNDEBUG"
+    -DWITH_ARITH_DEC=OFF -DWITH_ARITH_ENC=OFF -DFORCE_INLINE=OFF)
   [ -f "$prefix/lib/libjpeg.a" ] && [ "$(cat "$prefix/lib/libjpeg.options" 2>/dev/null)" = "${options[*]}" ] &&
     return 0
   local work=$deps/src
@@ -98,6 +102,8 @@ build_libjpeg() {
   local src
   src=$(ls -d "$work"/libjpeg-turbo-*/ | head -n 1)
   echo "setup: building libjpeg-turbo for $triplet"
+  # From a clean tree: a cache left from other options would keep them.
+  as_root rm -rf "$work/build-$triplet"
   as_root cmake -S "$src" -B "$work/build-$triplet" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-$triplet.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \

@@ -16,7 +16,8 @@ void TApplication::Initialize()
         platform::open_display();
     } catch (const std::exception& error) {
         // Without a display there is no way to show the report.
-        std::fprintf(stderr, "%s\n", ErrorReportText(error).c_str());
+        // fputs, not printf: the formatting engine would be linked for this line alone.
+        std::fputs((ErrorReportText(error) + "\n").c_str(), stderr);
         Halt(kExitFailed);
     }
     FDisplayOpen = true;

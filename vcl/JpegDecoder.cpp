@@ -24,17 +24,32 @@ void JumpOnError(j_common_ptr cinfo)
     std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 
-// Warnings and traces are not shown anywhere.
+// Warnings and traces are not shown anywhere, so the library's message texts and their
+// formatting are never needed: the error manager is filled in here, not by jpeg_std_error.
+void CountWarning(j_common_ptr cinfo, int level)
+{
+    if (level < 0)
+        ++cinfo->err->num_warnings;
+}
 void DiscardMessage(j_common_ptr) {}
+void FormatNothing(j_common_ptr, char* buffer) { buffer[0] = '\0'; }
+void ResetErrors(j_common_ptr cinfo)
+{
+    cinfo->err->num_warnings = 0;
+    cinfo->err->msg_code = 0;
+}
 
 // Returns 0, or libjpeg's message code after a failure. No C++ object lives in this frame,
 // so the jump out of libjpeg skips no destructor; all state is in cinfo and *image.
 int Decode(jpeg_decompress_struct* cinfo, ErrorManager* errors, const unsigned char* data,
            unsigned long size, bool palette, platform::Image* image)
 {
-    cinfo->err = jpeg_std_error(&errors->base);
     errors->base.error_exit = JumpOnError;
+    errors->base.emit_message = CountWarning;
     errors->base.output_message = DiscardMessage;
+    errors->base.format_message = FormatNothing;
+    errors->base.reset_error_mgr = ResetErrors;
+    cinfo->err = &errors->base;
     if (setjmp(errors->jump)) {
         const int code = errors->base.msg_code;
         jpeg_destroy_decompress(cinfo);
