@@ -3,10 +3,13 @@
 # The time that does go into generated files is the commit's (see SOURCE_DATE_EPOCH in
 # cmake/Install.cmake); scripts/check-reproducible.sh builds twice and compares.
 
-# The build folder lies inside the source folder, so it is mapped last, which wins.
-add_compile_options(
+# The build folder lies inside the source folder, so it is mapped last, which wins. At the
+# link too: with link-time optimisation the code, and its debug information, is made there.
+set(prefix_maps
   -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
   -ffile-prefix-map=${PROJECT_BINARY_DIR}/=build/)
+add_compile_options(${prefix_maps})
+add_link_options(${prefix_maps})
 
 if(WIN32)
   add_link_options(-Wl,--no-insert-timestamp)
