@@ -5,9 +5,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +112,43 @@ TEST_F(PosixStartCommand, LineLongerThanTheLongestCommandStartsNothing)
     // The positive sign that the refused start is past: the next one has run.
     platform::start_command("sh -c 'echo done > after'", 4);
     EXPECT_EQ(read_when_there("after"), "done\n");
+    EXPECT_FALSE(std::filesystem::exists("out"));
+}
+
+// The started process shares the launcher's memory until its program runs. One whose program
+// cannot run ends by itself at once, and only the launcher goes on from the start: a second copy
+// of what follows it would write to the standard output, which is handed on.
+TEST_F(PosixStartCommand, ProgramThatCannotRunEndsAloneAndOnlyTheLauncherGoesOn)
+{
+    write_file("not-executable", "echo started > out\n");
+    for (const char* line : {"/no/such/program", "no-such-program-in-path", "./not-executable"}) {
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t launcher = fork();
+        ASSERT_NE(launcher, -1);
+        if (launcher == 0) {
+            alarm(20);  // a started process that never ends fails the test instead of holding it
+            dup2(report[1], 1);
+            close(report[0]);
+            close(report[1]);
+            platform::start_command(line, 4);
+            int status = 0;
+            const bool ended = waitpid(-1, &status, 0) > 0 && WIFEXITED(status);
+            const bool alone = waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+            dprintf(1, "went on; started process %s; %s\n", ended ? "ended" : "did not end by itself",
+                    alone ? "no other" : "another left");
+            _exit(0);
+        }
+        close(report[1]);
+        std::string out;
+        char buffer[256];
+        for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<std::size_t>(got));
+        close(report[0]);
+        int status = 0;
+        waitpid(launcher, &status, 0);
+        EXPECT_EQ(out, "went on; started process ended; no other\n") << line;
+    }
     EXPECT_FALSE(std::filesystem::exists("out"));
 }
 
