@@ -83,7 +83,15 @@ build_libjpeg() {
   [ "$triplet" = i686-w64-mingw32 ] && flags+=" -fno-asynchronous-unwind-tables -fno-unwind-tables"
   local options=("-DCMAKE_C_FLAGS=$flags" "-DCMAKE_C_FLAGS_RELEASE=-Os -DNDEBUG"
     -DWITH_ARITH_DEC=OFF -DWITH_ARITH_ENC=OFF -DFORCE_INLINE=OFF)
-  [ -f "$prefix/lib/libjpeg.a" ] && [ "$(cat "$prefix/lib/libjpeg.options" 2>/dev/null)" = "${options[*]}" ] &&
+  # Decoder features the program cannot reach, switched off in the library's configuration
+  # header: it decodes at full size (no scaled IDCTs) with the floating-point IDCT (neither
+  # integer one), upsamples smoothly (never the merged way) and quantises in two passes (never
+  # one). 65 KB of code with its SIMD variants; the linker cannot drop them by itself, as the
+  # library picks its methods through tables of functions.
+  local unused=(DCT_ISLOW_SUPPORTED DCT_IFAST_SUPPORTED IDCT_SCALING_SUPPORTED
+    UPSAMPLE_MERGING_SUPPORTED QUANT_1PASS_SUPPORTED)
+  local record="${options[*]} without ${unused[*]}"
+  [ -f "$prefix/lib/libjpeg.a" ] && [ "$(cat "$prefix/lib/libjpeg.options" 2>/dev/null)" = "$record" ] &&
     return 0
   local work=$deps/src
   if ! ls -d "$work"/libjpeg-turbo-*/ >/dev/null 2>&1; then
@@ -102,6 +110,12 @@ build_libjpeg() {
   local src
   src=$(ls -d "$work"/libjpeg-turbo-*/ | head -n 1)
   echo "setup: building libjpeg-turbo for $triplet"
+  local feature
+  for feature in "${unused[@]}"; do
+    as_root sed -i -E "s/^#define $feature\b/#undef  $feature/" "$src/jmorecfg.h"
+    grep -q "^#undef  $feature\b" "$src/jmorecfg.h" ||
+      { echo "setup: $src/jmorecfg.h has no switch $feature" >&2; exit 1; }
+  done
   # From a clean tree: a cache left from other options would keep them.
   as_root rm -rf "$work/build-$triplet"
   as_root cmake -S "$src" -B "$work/build-$triplet" -G Ninja \
@@ -112,7 +126,7 @@ build_libjpeg() {
   as_root cmake --build "$work/build-$triplet" --target jpeg-static >>"$logs/libjpeg-$triplet.log" 2>&1
   as_root mkdir -p "$prefix/lib" "$prefix/include"
   as_root cp "$work/build-$triplet/libjpeg.a" "$prefix/lib/"
-  echo "${options[*]}" | as_root tee "$prefix/lib/libjpeg.options" >/dev/null
+  echo "$record" | as_root tee "$prefix/lib/libjpeg.options" >/dev/null
   as_root cp "$work/build-$triplet/jconfig.h" "$src/jerror.h" "$src/jmorecfg.h" "$src/jpeglib.h" "$prefix/include/"
 }
 
