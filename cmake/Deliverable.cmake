@@ -3,7 +3,8 @@
 #   add_splash_deliverable(NAME LAUNCH_FILE <file> CLIENT_WIDTH <px> IMAGE_HEIGHT <px>)
 #
 # The window description (splash/Unit1.dfm.in) gets the two sizes and the splash picture filled
-# in (cmake/form_description.cmake, at build time) and is linked into the executable with the
+# in (cmake/form_description.cmake, at build time), is converted from that text into the binary
+# form stream (cmake/FormConverter.cmake), and the stream is linked into the executable with the
 # icon: as Windows resources, or as linked-in data.
 
 set(SPLASH_DIR ${CMAKE_CURRENT_LIST_DIR}/../splash)
@@ -21,9 +22,13 @@ function(add_splash_deliverable name)
     DEPENDS ${SPLASH_DIR}/Unit1.dfm.in ${ASSETS_DIR}/splash.jpg
             ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/form_description.cmake
     VERBATIM)
+  add_custom_command(OUTPUT ${gen}/Unit1.bin
+    COMMAND ${FORM_CONVERTER} ${gen}/Unit1.dfm ${gen}/Unit1.bin
+    DEPENDS ${gen}/Unit1.dfm ${FORM_CONVERTER_DEPENDS}
+    VERBATIM)
 
   set(ICON_FILE ${ASSETS_DIR}/icon.ico)
-  set(FORM_FILE ${gen}/Unit1.dfm)
+  set(FORM_FILE ${gen}/Unit1.bin)
   if(WIN32)
     # The version resource: the project's version, four fields as Windows shows them.
     set(DELIVERABLE ${name})
@@ -44,9 +49,9 @@ function(add_splash_deliverable name)
     set(resources ${gen}/resources.S)
   endif()
   set_property(SOURCE ${resources} APPEND PROPERTY OBJECT_DEPENDS
-    ${gen}/Unit1.dfm ${ICON_FILE})
+    ${FORM_FILE} ${ICON_FILE})
 
-  add_executable(${name} WIN32 ${SPLASH_DIR}/main.cpp ${SPLASH_DIR}/Unit1.cpp ${resources} ${gen}/Unit1.dfm)
+  add_executable(${name} WIN32 ${SPLASH_DIR}/main.cpp ${SPLASH_DIR}/Unit1.cpp ${resources} ${FORM_FILE})
   target_include_directories(${name} PRIVATE ${SPLASH_DIR})
   target_compile_definitions(${name} PRIVATE LAUNCH_FILE_NAME="${arg_LAUNCH_FILE}")
   target_link_libraries(${name} PRIVATE vcl launch)
@@ -59,7 +64,7 @@ function(add_splash_deliverable name)
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed)
   endif()
   set_target_properties(${name} PROPERTIES
-    SPLASH_RESOURCES ${resources} SPLASH_RESOURCE_DEPENDS "${gen}/Unit1.dfm;${ICON_FILE}")
+    SPLASH_RESOURCES ${resources} SPLASH_RESOURCE_DEPENDS "${FORM_FILE};${ICON_FILE}")
   install_deliverable(${name} ${arg_LAUNCH_FILE})
 endfunction()
 

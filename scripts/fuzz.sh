@@ -4,6 +4,8 @@
 #   scripts/fuzz.sh <seconds per target> [target...]
 # FUZZ_FLAGS adds libFuzzer options (for example -max_len=400 to keep to short inputs).
 # Targets: first_line_fuzz form_parser_fuzz form_reader_fuzz (all when none is named).
+# form_parser_fuzz takes the text form of descriptions (and checks that what it parses reads back
+# the same from the binary stream), form_reader_fuzz the binary form stream.
 # A finding worth keeping is copied into the target's corpus folder: from then on it is replayed
 # as an ordinary test on every build.
 set -euo pipefail
@@ -20,6 +22,10 @@ status=0
 for target in "${targets[@]}"; do
   out=build/linux-fuzz/fuzz/$target
   mkdir -p "$out/corpus"
+  # The form reader reads binary form streams: it starts from the build's own, too.
+  if [ "$target" = form_reader_fuzz ]; then
+    cp build/linux-fuzz/splash/vortelin-start-generated/Unit1.bin "$out/corpus/vortelin-start-form"
+  fi
   echo "== $target for $seconds s"
   # The kept corpus is read, never written: new inputs go to the build folder.
   if ! build/linux-fuzz/tests/fuzz/"$target" -max_total_time="$seconds" -workers=1 \

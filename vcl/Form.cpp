@@ -17,9 +17,9 @@ TForm::~TForm()
     }
 }
 
-void TForm::ReadDescription(std::string_view text)
+void TForm::ReadDescription(std::string_view stream)
 {
-    ReadComponent(*this, text);
+    ReadComponent(*this, stream);
     ScaleToScreen();
 }
 

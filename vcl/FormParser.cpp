@@ -53,13 +53,15 @@ class TParser {
 public:
     explicit TParser(std::string_view text) : FText(text) {}
 
-    TObjectEntry ReadObject()
+    TObjectEntry ReadObject(int nesting = 1)
     {
         SkipBlanks();
         TObjectEntry entry;
-        entry.Line = FLine;
+        const int line = FLine;
         if (!IsIdentStart(Peek()) || ReadName() != "object")
-            Malformed(entry.Line, "'object' expected");
+            Malformed(line, "'object' expected");
+        if (nesting > kMaxObjectNesting)
+            Malformed(line, "objects nested deeper than " + std::to_string(kMaxObjectNesting));
         entry.Name = ReadName();
         Expect(':');
         entry.ClassName = ReadName();
@@ -67,18 +69,17 @@ public:
             SkipBlanks();
             if (AtEnd())
                 Malformed(FLine, "'end' of " + entry.Name + " missing");
-            const int line = FLine;
             const std::size_t start = FPos;
             const std::string word = ReadDottedName();
             if (word == "end")
                 return entry;
             if (word == "object") {
                 FPos = start;
-                entry.Children.push_back(ReadObject());
+                entry.Children.push_back(ReadObject(nesting + 1));
                 continue;
             }
             Expect('=');
-            entry.Properties.push_back({word, ReadValue(), line});
+            entry.Properties.push_back({word, ReadValue()});
         }
     }
 

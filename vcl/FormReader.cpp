@@ -4,6 +4,7 @@
 
 #include "ComponentClasses.h"
 #include "Controls.h"
+#include "FormStream.h"
 #include "Forms.h"
 #include "sysutils.h"
 
@@ -21,8 +22,7 @@ void ReadProperties(TForm& form, TComponent& component, const TObjectEntry& entr
 void ReadChild(TForm& form, TWinControl& parent, const TObjectEntry& entry)
 {
     auto error = [&](const std::string& detail) {
-        throw Exception("Error reading " + entry.Name + " at line " + std::to_string(entry.Line) +
-                        ": " + detail);
+        throw Exception("Error reading " + entry.Name + ": " + detail);
     };
     if (form.FindComponent(entry.Name) || entry.Name == form.Name())
         error("a component named " + entry.Name + " already exists");
@@ -47,9 +47,9 @@ void ReadChild(TForm& form, TWinControl& parent, const TObjectEntry& entry)
 
 }  // namespace
 
-void ReadComponent(TForm& form, std::string_view text)
+void ReadComponent(TForm& form, std::string_view stream)
 {
-    const TObjectEntry root = ParseFormText(text);
+    const TObjectEntry root = ReadFormStream(stream);
     if (root.ClassName != form.ClassName())
         throw Exception("Form description is of class " + root.ClassName + ", not " +
                         form.ClassName());
@@ -61,8 +61,7 @@ void ReadComponent(TForm& form, std::string_view text)
 
 void TReader::Fail(const std::string& detail) const
 {
-    throw Exception("Error reading " + FComponent.Name() + "." + FEntry.Name + " at line " +
-                    std::to_string(FEntry.Line) + ": " + detail);
+    throw Exception("Error reading " + FComponent.Name() + "." + FEntry.Name + ": " + detail);
 }
 
 void TReader::InvalidValue() const

@@ -8,13 +8,14 @@
 #include <string_view>
 
 #include "Classes.h"
-#include "FormParser.h"
+#include "FormTree.h"
 
 class TForm;
 
-// Gives the form its name, properties and controls from the description, and binds its
-// published fields and handlers. The description's root class must be the form's class.
-void ReadComponent(TForm& form, std::string_view text);
+// Gives the form its name, properties and controls from the description, a binary form stream
+// (FormStream.h), and binds its published fields and handlers. The description's root class
+// must be the form's class.
+void ReadComponent(TForm& form, std::string_view stream);
 
 // One property being read, as a component's ReadProperty sees it.
 class TReader {

@@ -21,8 +21,9 @@ public:
     ~TForm() override;
     const char* ClassName() const override { return "TForm"; }
 
-    // Reads the description, then scales the layout to the screen's text size.
-    void ReadDescription(std::string_view text);
+    // Reads the description, a binary form stream, then scales the layout to the screen's text
+    // size.
+    void ReadDescription(std::string_view stream);
     // Scales font and layout from the designed resolution to the screen's.
     void ScaleToScreen();
 

@@ -1,5 +1,6 @@
-// The form reader on any text: a form with its controls, properties, picture and bound
-// handlers, or an Exception, nothing else. The form publishes what the splash form publishes.
+// The form reader on any bytes, read as a binary form stream: a form with its controls,
+// properties, picture and bound handlers, or an Exception, nothing else. The form publishes what
+// the splash form publishes.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
-// The form reader on small descriptions: the tree it reads, the form it builds, and the error
-// each kind of fault raises.
+// The form reader on small descriptions, written in the text form and read as the binary form
+// stream the build makes of them: the tree the text gives, the form it builds, and the error each
+// kind of fault raises.
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,11 @@
 
 #include "ExtCtrls.h"
 #include "FormReader.h"
+#include "FormStream.h"
 #include "Forms.h"
 #include "Jpeg.h"
 #include "StdCtrls.h"
+#include "fixtures.h"
 #include "sysutils.h"
 
 namespace {
@@ -73,7 +76,7 @@ TEST(FormReader, ParsesTheObjectTree)
     ASSERT_EQ(root.Children.size(), 2u);
     EXPECT_EQ(root.Children[0].Name, "Picture1");
     EXPECT_EQ(root.Children[0].ClassName, "TImage");
-    EXPECT_EQ(root.Children[1].Line, 25);
+    EXPECT_EQ(root.Children[1].Name, "Ok1");
 
     const TPropertyEntry& left = root.Properties[0];
     EXPECT_EQ(left.Name, "Left");
@@ -90,12 +93,15 @@ TEST(FormReader, ParsesTheObjectTree)
     EXPECT_EQ(data.Type, TValue::Kind::Binary);
     EXPECT_EQ(data.Text.size(), 15u);
     EXPECT_EQ(data.Text.substr(11), "\xFF\xD8\xFF\xE0");
+
+    // The binary stream the build makes of the text gives the reader the same tree.
+    EXPECT_EQ(ReadFormStream(BinaryForm(kGoodDescription)), root);
 }
 
 TEST(FormReader, BuildsTheFormAndBindsItsPublishedMembers)
 {
     TTestForm form(nullptr);
-    ReadComponent(form, kGoodDescription);
+    ReadComponent(form, BinaryForm(kGoodDescription));
 
     EXPECT_EQ(form.Name(), "TestForm");
     EXPECT_EQ(form.Caption(), "It's 42 \xC4\x8D");
@@ -137,11 +143,22 @@ std::string Form(const std::string& body)
     return "object TestForm: TTestForm\n" + body + "end\n";
 }
 
+// A form holding a panel holding a panel... that many levels below the form.
+std::string Nested(int levels)
+{
+    std::string text = "object TestForm: TTestForm\n";
+    for (int i = 0; i < levels; ++i)
+        text += "object Panel" + std::to_string(i) + ": TPanel\n";
+    for (int i = 0; i <= levels; ++i)
+        text += "end\n";
+    return text;
+}
+
 const BrokenDescription kBroken[] = {
-    {"unknown class", Form("  object Label1: TLabel\n  end\n"), {"TLabel", "Label1", "line 2"}},
-    {"unknown form property", Form("  WindowMenu = Menu1\n"), {"TestForm.WindowMenu", "line 2"}},
+    {"unknown class", Form("  object Label1: TLabel\n  end\n"), {"TLabel", "Label1"}},
+    {"unknown form property", Form("  WindowMenu = Menu1\n"), {"TestForm.WindowMenu"}},
     {"unknown control property",
-     Form("  object Picture1: TImage\n    Stretch = True\n  end\n"), {"Picture1.Stretch", "line 3"}},
+     Form("  object Picture1: TImage\n    Stretch = True\n  end\n"), {"Picture1.Stretch"}},
     {"unknown handler",
      Form("  object Picture1: TImage\n    OnClick = Button2Click\n  end\n"), {"Button2Click"}},
     {"root of another class", "object Form1: TForm2\nend\n", {"TForm2", "TTestForm"}},
@@ -167,6 +184,7 @@ const BrokenDescription kBroken[] = {
      Form("  object Picture1: TImage\n    Picture.Data = {AZ}\n  end\n"), {"hex digit expected"}},
     {"unclosed set", Form("  Font.Style = [fsBold\n"), {"',' expected"}},
     {"text after the end", Form("") + "object Another: TTestForm\nend\n", {"text after the final 'end'"}},
+    {"objects nested too deep", Nested(kMaxObjectNesting), {"line 65", "nested deeper than 64"}},
     {"not a description", "TPF0\x0A\x00", {"'object' expected", "line 1"}},
     {"empty text", "", {"'object' expected"}},
 };
@@ -177,7 +195,7 @@ TEST(FormReader, EachFaultRaisesAnErrorThatNamesIt)
         SCOPED_TRACE(broken.what);
         TTestForm form(nullptr);
         try {
-            ReadComponent(form, broken.text);
+            ReadComponent(form, BinaryForm(broken.text));
             ADD_FAILURE() << "no error raised";
         } catch (const Exception& error) {
             for (const std::string& name : broken.message_names)

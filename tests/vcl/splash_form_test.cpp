@@ -1,5 +1,5 @@
-// The splash window's built-in descriptions, as the build generates them for each deliverable,
-// read into the real TForm1.
+// The splash window's built-in descriptions, the binary form streams the build makes for each
+// deliverable, read into the real TForm1.
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ struct Deliverable {
 TEST(SplashForm, EachDeliverablesDescriptionBuildsTheSplashWindow)
 {
     const Deliverable deliverables[] = {
-        {"vortelin-start", vortelin_dfm, 350, 265},
-        {"sarvonik-start", sarvonik_dfm, 349, 257},
+        {"vortelin-start", vortelin_form, 350, 265},
+        {"sarvonik-start", sarvonik_form, 349, 257},
     };
     for (const Deliverable& deliverable : deliverables) {
         SCOPED_TRACE(deliverable.name);
@@ -73,8 +73,16 @@ namespace {
 
 TEST(SplashForm, TheDescriptionIsLinkedInUnderTheFormsClassName)
 {
-    EXPECT_EQ(platform::find_resource("TFORM1"), vortelin_dfm);
+    EXPECT_EQ(platform::find_resource("TFORM1"), vortelin_form);
     EXPECT_TRUE(platform::find_resource("TFORM2").empty());
+}
+
+// The build's converter runs on the build machine; what it wrote is what this machine's writer
+// makes of the same text, byte for byte.
+TEST(SplashForm, TheLinkedStreamIsTheConvertedText)
+{
+    EXPECT_EQ(vortelin_form, BinaryForm(vortelin_dfm));
+    EXPECT_EQ(sarvonik_form, BinaryForm(sarvonik_dfm));
 }
 
 }  // namespace

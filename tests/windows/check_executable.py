@@ -6,7 +6,7 @@
 
 The machine and format (PE32 or PE32+), the GUI subsystem, that every imported DLL is one of
 the system's own, the icon group MAINICON (48, 32 and 16 pixels, 256 colours, language Czech),
-the window description TFORM1 carrying the picture and the deliverable's width, no manifest
+the window description TFORM1 (a binary form stream) carrying the picture and the deliverable's width, no manifest
 that declares DPI awareness, no link time in the header, and the version resource (Czech, the project's version, the product
 name and the file's own name). Prints every fault and exits 1 when there is one.
 """
@@ -149,6 +149,74 @@ def check_version(resources, exe_name, version, launch_file):
     return faults
 
 
+def read_form_stream(data):
+    """The binary form stream's object tree: (class name, name, {property: value}, [children]).
+    Integers, strings, identifiers (False and True as bools), sets as lists, binary as bytes."""
+    if data[:4] != b"TPF0":
+        raise ValueError("no TPF0 signature")
+    pos = 4
+
+    def take(size):
+        nonlocal pos
+        if pos + size > len(data):
+            raise ValueError(f"cut short at byte {pos}")
+        pos += size
+        return data[pos - size:pos]
+
+    def short_string():
+        return take(take(1)[0]).decode("latin-1")
+
+    def value():
+        tag = take(1)[0]
+        integers = {2: "<b", 3: "<h", 4: "<i", 19: "<q"}
+        if tag in integers:
+            return struct.unpack(integers[tag], take(struct.calcsize(integers[tag])))[0]
+        if tag in (6, 7):
+            return short_string()
+        if tag in (8, 9):
+            return tag == 9
+        if tag in (10, 12):
+            payload = take(struct.unpack("<I", take(4))[0])
+            return payload if tag == 10 else payload.decode("latin-1")
+        if tag == 11:
+            return list(iter(short_string, ""))
+        raise ValueError(f"unknown value type {tag} at byte {pos - 1}")
+
+    def read_object():
+        class_name = short_string()
+        if not class_name:
+            return None
+        name, properties, children = short_string(), {}, []
+        while (property_name := short_string()):
+            properties[property_name] = value()
+        while (child := read_object()) is not None:
+            children.append(child)
+        return class_name, name, properties, children
+
+    form = read_object()
+    if form is None or pos != len(data):
+        raise ValueError("not one form")
+    return form
+
+
+def check_form(form_stream, picture, client_width):
+    try:
+        class_name, name, properties, children = read_form_stream(form_stream)
+    except ValueError as error:
+        return [f"TFORM1 is no binary form stream: {error}"]
+    faults = []
+    if (class_name, name) != ("TForm1", "Form1"):
+        faults.append(f"TFORM1 is the description of {name}: {class_name}, not Form1: TForm1")
+    if properties.get("ClientWidth") != client_width:
+        faults.append(f"TFORM1 does not set ClientWidth = {client_width}")
+    jpeg = open(picture, "rb").read()
+    images = [properties.get("Picture.Data", b"")
+              for class_name, name, properties, _ in children if (class_name, name) == ("TImage", "Image1")]
+    if not images or jpeg not in images[0]:
+        faults.append("TFORM1 does not carry the splash picture in Image1")
+    return faults
+
+
 def check(exe, machine, picture, client_width, version, launch_file):
     faults = []
     pe = PeFile(open(exe, "rb").read())
@@ -188,15 +256,7 @@ def check(exe, machine, picture, client_width, version, launch_file):
     if len(forms) != 1:
         faults.append(f"{len(forms)} RCDATA resources TFORM1, not one")
     for form in forms.values():
-        text = form.decode("latin-1")
-        if not text.startswith("object Form1: TForm1"):
-            faults.append("TFORM1 is not the description of Form1: TForm1")
-        if not re.search(rf"\bClientWidth = {client_width}\b", text):
-            faults.append(f"TFORM1 does not set ClientWidth = {client_width}")
-        data = re.search(r"Picture\.Data = \{([0-9A-Fa-f\s]*)\}", text)
-        jpeg = open(picture, "rb").read()
-        if not data or jpeg not in bytes.fromhex("".join(data.group(1).split())):
-            faults.append("TFORM1 does not carry the splash picture")
+        faults += check_form(form, picture, client_width)
 
     for language, manifest in resources.get((RT_MANIFEST, 1), {}).items():
         if re.search(rb"dpiAware|dpiAwareness", manifest, re.I):
