@@ -1,9 +1,10 @@
 // Starting a program on Linux. The new process shares the caller's memory until it executes the
 // program, as a vfork child does, but the caller does not wait for that: a click ends the
-// launcher right after the start. Copying the launcher's address space (fork) costs more than all
-// the rest of the click, and waiting for the exec (vfork, posix_spawn) holds the launcher until
-// the new process has had a processor and has loaded the program, which on a busy machine takes
-// milliseconds. Nor does the launcher's end take its memory down: the new process's exec does.
+// launcher right after the start. Copying the launcher's address space (fork) would cost a few
+// tenths of a millisecond, a third of the whole click, and waiting for the exec (vfork,
+// posix_spawn) holds the launcher until the new process has had a processor and has loaded the
+// program, which on a busy machine takes milliseconds. Nor does the launcher's end take its
+// memory down: the new process's exec does.
 //
 // While the memory is shared, the new process must not touch anything the caller may be changing
 // meanwhile. It works only on a block of its own, filled in before the start (its stack, the
