@@ -25,7 +25,6 @@ void intern_atoms(Atoms& a)
         {"WM_PROTOCOLS", &a.wm_protocols},
         {"WM_DELETE_WINDOW", &a.wm_delete_window},
         {"WM_COLORMAP_WINDOWS", &a.wm_colormap_windows},
-        {"WM_CHANGE_STATE", &a.wm_change_state},
         {"UTF8_STRING", &a.utf8_string},
         {"_NET_WM_NAME", &a.net_wm_name},
         {"_NET_WM_ICON_NAME", &a.net_wm_icon_name},

@@ -18,7 +18,7 @@
 namespace platform::x11 {
 
 struct Atoms {
-    Atom wm_protocols, wm_delete_window, wm_colormap_windows, wm_change_state;
+    Atom wm_protocols, wm_delete_window, wm_colormap_windows;
     Atom utf8_string, net_wm_name, net_wm_icon_name, net_wm_icon, net_wm_pid;
     Atom net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_dialog;
     Atom net_wm_state, net_wm_state_modal;

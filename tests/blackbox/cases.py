@@ -124,6 +124,11 @@ class Splash:
         self.test.backend.close_window(self.window)
         self.expect_exit(0)
 
+    def dismiss_report(self):
+        """Escape on the error report, and the report gone."""
+        self.display.key("Escape")
+        wait_for("the error report to go", lambda: not self.reports(), timeout=10)
+
     def wait_for_report(self):
         def probe():
             if self.process.poll() is not None:
@@ -369,8 +374,7 @@ def eight_bit_error_report(t):
     splash.click(20, 20)
     box = splash.wait_for_report()
     check_report_pixels(t.display, box)
-    t.display.key("Escape")
-    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
+    splash.dismiss_report()
     splash.close()
 
 
@@ -394,8 +398,7 @@ def startup_loads_no_fonts(t):
     check_report_pixels(t.display, box)
     if not font_files():
         raise Failure("the report was drawn without opening a font")
-    t.display.key("Escape")
-    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
+    splash.dismiss_report()
     splash.close()
 
 
@@ -409,8 +412,7 @@ def closed_standard_streams(t):
     splash = t.start_splash(wrapper=closed)
     splash.click(20, 20)
     splash.wait_for_report()
-    t.display.key("Escape")
-    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
+    splash.dismiss_report()
     splash.close()
     t.expect_records([])
 
@@ -425,8 +427,7 @@ def kernel_file(t):
     splash.click(20, 20)
     box = splash.wait_for_report()
     t.backend.check_error_report(splash, box, "File access denied.", None)
-    t.display.key("Escape")
-    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
+    splash.dismiss_report()
     splash.close()
     t.expect_records([])
 
@@ -490,8 +491,7 @@ def few_descriptors(t):
     splash.click(20, 20)
     box = splash.wait_for_report()
     t.backend.check_error_report(splash, box, "Too many open files.", None)
-    t.display.key("Escape")
-    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
+    splash.dismiss_report()
     splash.close()
     t.expect_records([])
 
