@@ -32,6 +32,7 @@ test_packages=(
   fontconfig strace valgrind
   fonts-ebgaramond fonts-lato
   desktop-file-utils lintian fakeroot
+  debootstrap
 )
 packages=("${linux_packages[@]}")
 [ "$part" = all ] && packages+=("${test_packages[@]}")

@@ -10,6 +10,8 @@ desktop entries validated, icons of the size their folder says, man pages that f
 warnings, and each program started from its entry's Exec line in the entry's Path folder on a
 private X server (the black-box harness's), clicked, and seen to start its launch file's command. The .tar.gz holds the same
 tree. Windows: the ZIP's programs carry the version resource, the examples have CR LF lines.
+With --in-root SUITE:deb|tgz, instead: that package installed and run in a fresh Debian root of
+that suite (install_in_root.py); exits 77 where such a root cannot be made.
 Prints every fault and exits 1 when there is one.
 """
 
@@ -29,6 +31,8 @@ from pathlib import Path
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, "..", "windows"), os.path.join(HERE, "..", "blackbox")]
 import check_executable  # noqa: E402  the PE reader of the Windows checks
+import debian_root  # noqa: E402
+import install_in_root as in_root  # noqa: E402
 from desktop import Display, Failure, Screen, wait_for  # noqa: E402  the black-box harness's X server
 TITLE = "VORTELIN 2.0"
 faults = []
@@ -199,6 +203,16 @@ def check_linux(packages, args, scratch):
                         fault(f"{tgz}: {member.name} differs from the .deb's {name}")
 
 
+def install_in_root(packages, args):
+    suite, kind = args.in_root.split(":")
+    if kind == "deb":
+        in_root.check_deb(suite, packages[f"vortelin_{args.version}_amd64.deb"], args.deliverable,
+                          args.launch_dir, args.scratch, fault)
+    else:
+        in_root.check_tarball(suite, packages[f"vortelin-{args.version}-linux-x86_64.tar.gz"],
+                              args.deliverable, args.scratch, fault)
+
+
 def check_windows(packages, args, scratch):
     machine = "win64" if args.machine == "x86-64" else "win32"
     name = f"vortelin-{args.version}-{machine}.zip"
@@ -257,10 +271,20 @@ def main():
                         type=lambda text: tuple(text.split(":", 1)))
     parser.add_argument("--launch-dir", default="/etc/vortelin")
     parser.add_argument("--machine", choices=["i386", "x86-64"])
+    parser.add_argument("--in-root", metavar="SUITE:deb|tgz",
+                        help="instead of the checks above, install that package in a fresh Debian root")
     args = parser.parse_args()
+    if args.in_root:
+        try:
+            debian_root.check_can_make(args.in_root.split(":")[0], debian_root.archive_url())
+        except debian_root.Unavailable as reason:
+            print(f"skipped: {reason}")
+            return 77
     packages = make_packages(args.build, args.scratch)
     print("packages:", ", ".join(sorted(packages)))
-    if args.system == "linux":
+    if args.in_root:
+        install_in_root(packages, args)
+    elif args.system == "linux":
         check_linux(packages, args, args.scratch)
     else:
         check_windows(packages, args, args.scratch)
