@@ -25,6 +25,8 @@ TITLE = "VORTELIN 2.0"
 STATE = {"proc", "dev", "sys", "run", "tmp", "var/tmp", "var/cache", "var/log", "var/lib/apt",
          "var/lib/dpkg"}
 PREFIX = "/opt/vortelin"
+# A dropped connection to the archive is tried again rather than failing the test.
+APT = ("apt-get", "-o", "Acquire::Retries=3")
 
 
 def status(root, package):
@@ -125,7 +127,7 @@ def check_deb(suite, deb, deliverables, launch_dir, scratch, fault):
     same once more with the dependencies in place, where the whole root must come back as it was."""
     what = f"Debian {suite}"
     root = Root(suite, os.path.join(scratch, f"root-{suite}"), log)
-    root.run("apt-get", "update", "-q")
+    root.run(*APT, "update", "-q")
     before = root.files(STATE)
     inside = f"/tmp/{os.path.basename(deb)}"
     with open(deb, "rb") as source, open(root.host_path(inside), "wb") as copy:
@@ -133,7 +135,7 @@ def check_deb(suite, deb, deliverables, launch_dir, scratch, fault):
     os.chmod(root.host_path(inside), 0o644)
     packages_before = installed_packages(root)
     log(f"{what}: apt-get install ./{os.path.basename(deb)}")
-    installed = root.run("apt-get", "install", "-y", "-q", inside, check=False)
+    installed = root.run(*APT, "install", "-y", "-q", inside, check=False)
     if installed.returncode or status(root, "vortelin") != "ii":
         told = [line for line in (installed.stdout + installed.stderr).splitlines()
                 if "vortelin" in line or line.startswith("E:")]
@@ -201,8 +203,8 @@ def remove_and_purge(root, deliverables, launch_dir, fault, what):
 def check_tarball(suite, tgz, deliverables, scratch, fault):
     what = f"Debian {suite}"
     root = Root(suite, os.path.join(scratch, f"root-{suite}"), log)
-    root.run("apt-get", "update", "-q")
-    root.run("apt-get", "install", "-y", "-q", "--no-install-recommends",
+    root.run(*APT, "update", "-q")
+    root.run(*APT, "install", "-y", "-q", "--no-install-recommends",
              "libx11-6", "libxrandr2", "libxinerama1")
     if status(root, "libxft2") is not None:
         fault(f"{what}: libxft2 is installed, so the run does not show the programs go without it")
