@@ -3,12 +3,21 @@
 
   check_convert_form.py <convert_form>
 
-A description in the text form becomes its binary form stream; malformed text, a name the stream
-cannot hold, or a file that cannot be read ends the converter with status 1, a message naming the
-input and the fault, and no output written. Prints every fault and exits 1 when there is one.
+A description in the text form becomes its binary form stream, which replaces the output path
+itself (a link there is replaced, never written through); malformed text, a name the stream cannot
+hold, or a file that cannot be read ends the converter with status 1, a message naming the input
+and the fault, and no output written. An output that cannot be written ends it with status 1 and
+a message naming the output and the system's reason, and leaves the output path as it was, with
+no file of the converter's left beside it. Prints every fault and exits 1 when there is one.
+
+The full disk and the read-only folder are small file systems of the test's own, mounted in a
+mount namespace of its own (as root, or as a user where user namespaces are allowed); where no
+namespace can be made, those two cases are said to be left out.
 """
 
+import errno
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -22,24 +31,151 @@ BROKEN = [
     ("missing end", "object Form1: TForm1\n", ["'end' of Form1 missing"]),
     ("the binary form", GOOD_STREAM.decode("latin-1"), ["line 1", "'object' expected"]),
     ("name too long", f"object Form1: TForm1\n  {'L' * 256} = 1\nend\n", ["Form1.LLL", "longer than 255 bytes"]),
-    ("input missing", None, ["cannot be opened"]),
+    ("input missing", None, ["cannot be opened", "No such file or directory"]),
 ]
 
 
+OLD_STREAM = b"the stream of an earlier build"
+PRIVATE_MOUNTS = "CHECK_CONVERT_FORM_PRIVATE_MOUNTS"
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+mounted = []
+
+
+def small_file_system(folder, size="64k"):
+    os.mkdir(folder)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0755", "tmpfs", folder], check=True)
+    mounted.append(folder)
+
+
+def missing_folder(scratch):
+    return os.path.join(scratch, "missing", "Unit1.bin")
+
+
+def existing_folder(scratch):
+    output = os.path.join(scratch, "Unit1.bin")
+    os.mkdir(output)
+    return output
+
+
+def read_only_folder(scratch):
+    folder = os.path.join(scratch, "read-only")
+    small_file_system(folder)
+    write(os.path.join(folder, "Unit1.bin"), OLD_STREAM)
+    subprocess.run(["mount", "-o", "remount,ro", folder], check=True)
+    return os.path.join(folder, "Unit1.bin")
+
+
+def full_disk(scratch):
+    folder = os.path.join(scratch, "full")
+    small_file_system(folder)
+    write(os.path.join(folder, "Unit1.bin"), OLD_STREAM)
+    with open(os.path.join(folder, "filler"), "wb", buffering=0) as filler:
+        try:
+            while True:
+                filler.write(b"\0" * 4096)
+        except OSError as error:
+            if error.errno != errno.ENOSPC:
+                raise
+    return os.path.join(folder, "Unit1.bin")
+
+
+# (what, makes the output path in a scratch folder, words the message must hold, needs mounts)
+UNWRITABLE = [
+    ("output folder missing", missing_folder, ["cannot be written", "No such file or directory"], False),
+    ("output is a folder", existing_folder, ["cannot be replaced", "Is a directory"], False),
+    ("output folder read-only", read_only_folder, ["cannot be written", "Read-only file system"], True),
+    ("output disk full", full_disk, ["cannot be written", "No space left on device"], True),
+]
+
+
+def snapshot(folder):
+    """Every name under a folder with its kind and contents: what "left as it was" compares."""
+    seen = {}
+    for root, dirs, files in os.walk(folder):
+        for name in dirs:
+            seen[os.path.join(root, name)] = "folder"
+        for name in files:
+            path = os.path.join(root, name)
+            seen[path] = os.readlink(path) if os.path.islink(path) else read(path)
+    return seen
+
+
+def check_good_text(converter, scratch, faults):
+    source = os.path.join(scratch, "Unit1.dfm")
+    write(source, GOOD.encode("latin-1"))
+    # A fresh output, one replacing an earlier build's, and one that is a link: the link is
+    # replaced by the stream, and what it pointed to stays as it was.
+    elsewhere = os.path.join(scratch, "elsewhere")
+    write(elsewhere, OLD_STREAM)
+    for what, earlier in (("fresh", None), ("over an earlier one", "file"), ("over a link", "link")):
+        output = os.path.join(scratch, "Unit1.bin")
+        if earlier == "file":
+            write(output, OLD_STREAM)
+        elif earlier == "link":
+            os.remove(output)
+            os.symlink(elsewhere, output)
+        run = subprocess.run([converter, source, output], capture_output=True, text=True)
+        written = read(output) if os.path.exists(output) else b""
+        if run.returncode != 0 or run.stderr or written != GOOD_STREAM or os.path.islink(output):
+            faults.append(f"good text {what}: status {run.returncode}, message {run.stderr!r}, wrote {written!r}")
+        if read(elsewhere) != OLD_STREAM:
+            faults.append(f"good text {what}: wrote through the link")
+        left = sorted(os.listdir(scratch))
+        if left != ["Unit1.bin", "Unit1.dfm", "elsewhere"]:
+            faults.append(f"good text {what}: the folder holds {left}")
+    for name in ("Unit1.bin", "elsewhere"):
+        os.remove(os.path.join(scratch, name))
+
+
+def check_unwritable(converter, scratch, faults, can_mount):
+    source = os.path.join(scratch, "Unit1.dfm")
+    for what, make_output, words, needs_mounts in UNWRITABLE:
+        if needs_mounts and not can_mount:
+            print(f"left out: {what} (no mount namespace of the test's own can be made here)")
+            continue
+        case = tempfile.mkdtemp(dir=scratch)
+        output = make_output(case)
+        before = snapshot(case)
+        run = subprocess.run([converter, source, output], capture_output=True, text=True)
+        if run.returncode != 1:
+            faults.append(f"{what}: status {run.returncode}, not 1")
+        for word in [output] + words:
+            if word not in run.stderr:
+                faults.append(f"{what}: the message {run.stderr!r} does not say {word!r}")
+        after = snapshot(case)
+        if after != before:
+            changed = sorted(set(before) ^ set(after) | {p for p in before if before[p] != after.get(p)})
+            faults.append(f"{what}: the output's folder changed: {changed}")
+        while mounted:
+            subprocess.run(["umount", mounted.pop()], check=True)
+
+
 def main():
-    converter = sys.argv[1]
+    converter = os.path.abspath(sys.argv[1])
+    can_mount = os.environ.get(PRIVATE_MOUNTS) == "1"
+    if not can_mount and shutil.which("unshare"):
+        # --map-root-user only where needed: root's own namespace keeps root's file ownership.
+        namespace = ["unshare", "--mount"] if os.geteuid() == 0 else ["unshare", "--map-root-user", "--mount"]
+        if subprocess.run([*namespace, "true"], capture_output=True).returncode == 0:
+            env = dict(os.environ, **{PRIVATE_MOUNTS: "1"})
+            return subprocess.run([*namespace, sys.executable, os.path.abspath(__file__), converter],
+                                  env=env).returncode
     faults = []
     with tempfile.TemporaryDirectory() as scratch:
+        check_good_text(converter, scratch, faults)
+        check_unwritable(converter, scratch, faults, can_mount)
         source, output = os.path.join(scratch, "Unit1.dfm"), os.path.join(scratch, "Unit1.bin")
-        with open(source, "w", encoding="latin-1") as f:
-            f.write(GOOD)
-        run = subprocess.run([converter, source, output], capture_output=True, text=True)
-        written = b""
-        if os.path.exists(output):
-            with open(output, "rb") as f:
-                written = f.read()
-        if run.returncode != 0 or run.stderr or written != GOOD_STREAM:
-            faults.append(f"good text: status {run.returncode}, message {run.stderr!r}, wrote {written!r}")
 
         for what, text, words in BROKEN:
             for left in (source, output):
