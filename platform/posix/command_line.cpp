@@ -37,8 +37,9 @@ std::vector<std::string> split_command_line(const std::string& line)
                 word += line[i];
             }
         } else if (c == '\\') {
-            if (i + 1 < n)
-                word += line[++i];
+            // A shell would join the next line to this one; the launch file has no next line,
+            // so a backslash that ends it stays, as "sh -c" keeps it.
+            word += i + 1 < n ? line[++i] : c;
         } else {
             word += c;
         }

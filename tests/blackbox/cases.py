@@ -496,6 +496,15 @@ def few_descriptors(t):
     t.expect_records([])
 
 
+def nul_ends_the_line(t):
+    """A NUL byte ends the launch line: what follows it on the line is not passed on."""
+    t.write_launch_file(t.backend.launch_line()[0] + b"\0 not passed 'on")
+    splash = t.start_splash()
+    splash.click()
+    splash.expect_exit(1)
+    t.expect_one_launch()
+
+
 def line_past_the_longest_command(t):
     """A first line longer than any command the system can start starts nothing and the program
     ends with status 1, as after any launch: a working command followed by 64 MiB of blanks is
@@ -635,6 +644,7 @@ CASES = [
     Case("closed_standard_streams", closed_standard_streams, programs=ONE, only="linux",
          reason="a Windows program's standard handles are not descriptors the display can take"),
     Case("kernel_file", kernel_file, programs=ONE, only="linux", reason="procfs is Linux's"),
+    Case("nul_ends_the_line", nul_ends_the_line, programs=ONE),
     Case("line_past_the_longest_command", line_past_the_longest_command, programs=ONE),
     Case("script_without_interpreter", script_without_interpreter, programs=ONE, only="linux",
          reason="Windows starts no scripts by a command line"),

@@ -28,7 +28,10 @@ TEST(SplitCommandLine, TableOfCases)
         {"$HOME ~ *.txt a;b c|d <e >f g&h `id`", {"$HOME", "~", "*.txt", "a;b", "c|d", "<e", ">f", "g&h", "`id`"}},
         {"app 'unterminated quote", {"app", "unterminated quote"}},
         {"app \"unterminated double", {"app", "unterminated double"}},
-        {"app trailing\\", {"app", "trailing"}},
+        {"app trailing\\", {"app", "trailing\\"}},
+        {"app \\", {"app", "\\"}},
+        {"app \"quoted trailing\\", {"app", "quoted trailing\\"}},
+        {"a\\\\", {"a\\"}},
         {"\xc5\xa1\xc4\x9b \xff", {"\xc5\xa1\xc4\x9b", "\xff"}},
     };
     for (const auto& [line, words] : cases)
