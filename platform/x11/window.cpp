@@ -31,8 +31,13 @@ struct MotifWmHints {
 };
 constexpr unsigned long MWM_HINTS_FUNCTIONS = 1, MWM_HINTS_DECORATIONS = 2;
 
+// The instance name of WM_CLASS: the name the program was started by, so that window-manager
+// rules can tell a renamed copy, or a link of another name, apart from the program itself.
 std::string program_name()
 {
+    if (*program_invocation_short_name)
+        return program_invocation_short_name;
+    // Started with no name at all (an empty argv[0]): the executable's own.
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n > 0) {
@@ -40,7 +45,7 @@ std::string program_name()
         const char* slash = std::strrchr(path, '/');
         return slash ? slash + 1 : path;
     }
-    return program_invocation_short_name;
+    return {};
 }
 
 // The window class names the application as a whole: the title's first word, capitalised

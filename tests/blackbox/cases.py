@@ -17,6 +17,8 @@ command, wait for status 0 and t.backend.wait_for_started_programs(), then look 
 """
 
 import re
+import shlex
+import shutil
 import subprocess
 from dataclasses import dataclass, field
 from pathlib import Path
@@ -496,6 +498,21 @@ def few_descriptors(t):
     t.expect_records([])
 
 
+def renamed_copy(t):
+    """A copy of the program, and a link to it, under other names: WM_CLASS's instance name is
+    the name each was started by, for window-manager rules; the class stays the application's."""
+    copy, link = t.work / "renamed-splash", t.work / "linked-splash"
+    shutil.copy2(t.backend.args.exe, copy)
+    link.symlink_to(copy)
+    for started_by in (copy, link):
+        splash = Splash(t, t.backend.start(str(started_by), wrapper=shlex.split(t.backend.args.under)))
+        wm_class = t.display.property(splash.window, "WM_CLASS")
+        if wm_class != f'"{started_by.name}", "Vortelin"':
+            raise Failure(f"started as {started_by.name}: WM_CLASS is {wm_class}")
+        splash.close()
+    t.expect_records([])
+
+
 def nul_ends_the_line(t):
     """A NUL byte ends the launch line: what follows it on the line is not passed on."""
     t.write_launch_file(t.backend.launch_line()[0] + b"\0 not passed 'on")
@@ -645,6 +662,7 @@ CASES = [
          reason="a Windows program's standard handles are not descriptors the display can take"),
     Case("kernel_file", kernel_file, programs=ONE, only="linux", reason="procfs is Linux's"),
     Case("nul_ends_the_line", nul_ends_the_line, programs=ONE),
+    Case("renamed_copy", renamed_copy, programs=ONE, only="linux", reason="WM_CLASS of a Windows program is Wine's"),
     Case("line_past_the_longest_command", line_past_the_longest_command, programs=ONE),
     Case("script_without_interpreter", script_without_interpreter, programs=ONE, only="linux",
          reason="Windows starts no scripts by a command line"),
