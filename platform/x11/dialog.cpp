@@ -148,14 +148,7 @@ void ErrorDialog::create(const char* caption)
     gc_ = XCreateGC(d, id_, GCGraphicsExposures, &gc_values);
 
     set_top_level_properties(id_, caption, width_, height_);
-    XSizeHints* hints = XAllocSizeHints();
-    hints->flags = USPosition | PPosition | PSize | PMinSize | PMaxSize;
-    hints->x = x;
-    hints->y = y;
-    hints->width = hints->min_width = hints->max_width = width_;
-    hints->height = hints->min_height = hints->max_height = height_;
-    XSetWMNormalHints(d, id_, hints);
-    XFree(hints);
+    set_fixed_size(id_, width_, height_, x, y, true);
     set_window_manager_functions(id_, MWM_FUNC_MOVE | MWM_FUNC_CLOSE, true);
     if (owner_)
         XSetTransientForHint(d, id_, owner_->id);

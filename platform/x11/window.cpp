@@ -62,20 +62,6 @@ std::string class_name()
     return word;
 }
 
-void set_fixed_size(::Window id, int width, int height, int x, int y, bool placed)
-{
-    XSizeHints* hints = XAllocSizeHints();
-    hints->flags = PSize | PMinSize | PMaxSize;
-    if (placed)
-        hints->flags |= USPosition | PPosition;
-    hints->x = x;
-    hints->y = y;
-    hints->width = hints->min_width = hints->max_width = width;
-    hints->height = hints->min_height = hints->max_height = height;
-    XSetWMNormalHints(display(), id, hints);
-    XFree(hints);
-}
-
 // Paints the window's contents into a pixmap and makes it the window's background, so that
 // the first thing the map shows is the picture. Only on TrueColor: a colormapped screen may
 // switch the window to a colormap of its own while painting. An error raised by the painting
@@ -117,6 +103,24 @@ void send_icon(platform::Window* window)
 }  // namespace
 
 std::vector<platform::Window*>& windows() { return all_windows; }
+
+void set_fixed_size(::Window id, int width, int height, int x, int y, bool placed)
+{
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = PSize | PMinSize | PMaxSize | PWinGravity;
+    if (placed)
+        hints->flags |= USPosition | PPosition;
+    hints->x = x;
+    hints->y = y;
+    hints->width = hints->min_width = hints->max_width = width;
+    hints->height = hints->min_height = hints->max_height = height;
+    // The position is the window's own area's, as on a screen without a window manager: with
+    // the default NorthWest gravity a manager puts its frame there instead, and the window
+    // sits a title bar's height lower than centred.
+    hints->win_gravity = StaticGravity;
+    XSetWMNormalHints(display(), id, hints);
+    XFree(hints);
+}
 
 platform::Window* find_window(::Window id)
 {

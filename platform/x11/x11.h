@@ -115,6 +115,9 @@ const std::string& application_title();
 // The properties every top-level window of ours carries: names, class, protocols, process,
 // a fixed size.
 void set_top_level_properties(::Window id, const char* caption, int width, int height);
+// WM_NORMAL_HINTS: a fixed size and, when placed, the position the program chose for the
+// window's own area, which a window manager keeps however it frames the window.
+void set_fixed_size(::Window id, int width, int height, int x, int y, bool placed);
 // What the window manager may do with the window (_MOTIF_WM_HINTS), and whether it frames it.
 constexpr unsigned long MWM_FUNC_MOVE = 4, MWM_FUNC_MINIMIZE = 8, MWM_FUNC_CLOSE = 32;
 void set_window_manager_functions(::Window id, unsigned long functions, bool decorated);

@@ -498,6 +498,30 @@ def few_descriptors(t):
     t.expect_records([])
 
 
+def under_window_manager(t):
+    """Under a window manager that frames windows (openbox), the splash is still centred on the
+    screen and the error report, framed with a title bar, still centred over the splash."""
+    def centre(window):
+        # xwininfo's absolute corner: xdotool's geometry counts a framed window's offset in its
+        # frame twice.
+        info = t.display.run(["xwininfo", "-id", window.id])
+        x, y = (int(re.search(rf"Absolute upper-left {axis}:\s+(-?\d+)", info).group(1)) for axis in "XY")
+        return x + window.width // 2, y + window.height // 2
+
+    splash = t.start_splash()
+    expected = (1024 - t.width) // 2 + t.width // 2, (768 - CLIENT_HEIGHT) // 2 + CLIENT_HEIGHT // 2
+    if centre(splash.window) != expected:
+        raise Failure(f"splash centred at {centre(splash.window)}, expected {expected}")
+    splash.click(20, 20)
+    box = splash.wait_for_report()
+    (bx, by), (sx, sy) = centre(box), centre(splash.window)
+    if abs(bx - sx) > 2 or abs(by - sy) > 2:
+        raise Failure(f"error report centred at {bx},{by}, not over the splash's centre at {sx},{sy}")
+    splash.dismiss_report()
+    splash.close()
+    t.expect_records([])
+
+
 def renamed_copy(t):
     """A copy of the program, and a link to it, under other names: WM_CLASS's instance name is
     the name each was started by, for window-manager rules; the class stays the application's."""
@@ -661,6 +685,7 @@ CASES = [
     Case("closed_standard_streams", closed_standard_streams, programs=ONE, only="linux",
          reason="a Windows program's standard handles are not descriptors the display can take"),
     Case("kernel_file", kernel_file, programs=ONE, only="linux", reason="procfs is Linux's"),
+    Case("under_window_manager", under_window_manager, screen=Screen(window_manager=True), programs=ONE),
     Case("nul_ends_the_line", nul_ends_the_line, programs=ONE),
     Case("renamed_copy", renamed_copy, programs=ONE, only="linux", reason="WM_CLASS of a Windows program is Wine's"),
     Case("line_past_the_longest_command", line_past_the_longest_command, programs=ONE),
