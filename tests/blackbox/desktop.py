@@ -163,14 +163,35 @@ class Display:
         return number
 
     def start_window_manager(self):
-        log_file = open(self.work / "openbox.log", "ab")
-        self.helpers.append(subprocess.Popen(
-            ["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
-            stdout=log_file, stderr=log_file))
-        # It is in charge once it has named itself on the root window.
-        wait_for("the window manager", lambda: "window id" in self.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
+        # Now and then, on a busy machine, openbox names itself on the root window and then
+        # takes no request for minutes: one that has not answered in time is started afresh.
+        for attempt in (1, 2):
+            log_file = open(self.work / "openbox.log", "ab")
+            manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
+                                       stdout=log_file, stderr=log_file)
+            self.helpers.append(manager)
+            try:
+                # It is in charge once it has named itself on the root window, and handles
+                # requests once it has switched desktops when asked to (and back).
+                wait_for("the window manager", lambda: "window id" in self.run(
+                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
+                for desktop in (1, 0):
+                    wait_for("the window manager to switch desktops",
+                             lambda: self.switch_desktop(desktop), timeout=10)
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
+                log("window manager not answering; started again")
+                manager.kill()
+                manager.wait()
+                self.helpers.remove(manager)
         log("window manager up")
+
+    def switch_desktop(self, desktop):
+        """Asks the window manager for a desktop; true once it shows that one."""
+        self.xdotool("set_desktop", desktop)
+        return self.xdotool("get_desktop").strip() == str(desktop)
 
     def run(self, command, **options):
         return subprocess.run(command, env=self.env, capture_output=True, text=True, **options).stdout
