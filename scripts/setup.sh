@@ -20,7 +20,7 @@ esac
 linux_packages=(
   cmake g++ make pkg-config ninja-build
   libjpeg62-turbo-dev libjpeg-turbo-progs libgtest-dev googletest
-  libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxft-dev libfontconfig-dev libxtst-dev
+  libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxft-dev libfontconfig-dev libxtst-dev libseccomp-dev
   icoutils dpkg-dev python3
   xvfb xdotool x11-utils imagemagick fonts-dejavu-core
 )

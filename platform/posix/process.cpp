@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "command_line.h"
 #include "constants.h"
@@ -40,12 +42,23 @@ std::size_t longest_command_line()
     return static_cast<std::size_t>(arg_max > 0 ? std::min(arg_max, kernel_cap) : 128L * 1024);
 }
 
+namespace {
+// The longest word the kernel passes on as one argument, its terminating zero included
+// (MAX_ARG_STRLEN: 32 pages, 128 KiB with 4 KiB pages), however short the whole line is.
+std::size_t longest_argument() { return 32 * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+}  // namespace
+
 void start_command(const char* command_line, int /*show_state: windows only*/)
 {
     if (std::strlen(command_line) > longest_command_line())
         return;
+    const std::vector<std::string> words = posix::split_command_line(command_line);
+    // The kernel would refuse such a line (E2BIG); it is not the file's command cut short either.
+    if (std::any_of(words.begin(), words.end(),
+                    [](const std::string& word) { return word.size() + 1 > longest_argument(); }))
+        return;
     // The outcome is not looked at, and the program is not waited for.
-    posix::start_program(posix::split_command_line(command_line));
+    posix::start_program(words);
 }
 
 void end_process(int status) { _exit(status); }

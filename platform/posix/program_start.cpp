@@ -1,40 +1,21 @@
-// Starting a program on Linux. The new process shares the caller's memory until it executes the
-// program, as a vfork child does, but the caller does not wait for that: a click ends the
-// launcher right after the start. Copying the launcher's address space (fork) would cost a few
-// tenths of a millisecond, a third of the whole click, and waiting for the exec (vfork,
-// posix_spawn) holds the launcher until the new process has had a processor and has loaded the
-// program, which on a busy machine takes milliseconds. Nor does the launcher's end take its
-// memory down: the new process's exec does.
-//
-// While the memory is shared, the new process must not touch anything the caller may be changing
-// meanwhile. It works only on a block of its own, filled in before the start (its stack, the
-// arguments, a copy of the environment, the files to try), and asks the kernel directly: the C
-// library's wrappers would store errno in the caller's thread, under its feet.
+// Starting a program on Linux through the C library's posix_spawn. It returns once the new
+// process has executed the program or failed to, and reports that exec's error, which is how a
+// file the kernel cannot run is found and handed to the shell.
 
 #include "program_start.h"
 
-#include <linux/futex.h>
-#include <pthread.h>
-#include <sched.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
-#include <sys/syscall.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-
-// valgrind runs no process that shares its memory with another without being a thread of it;
-// under valgrind the new process gets a copy of the memory instead.
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#else
-#define RUNNING_ON_VALGRIND 0
-#endif
 
 extern char** environ;
 
@@ -42,100 +23,92 @@ namespace platform::posix {
 
 namespace {
 
-#if !defined(__x86_64__) && !defined(__aarch64__)
-#error "starting a program needs a direct kernel call for this processor (see kernel_call)"
-#endif
-
-constexpr std::size_t kStackSize = 64 * 1024;
-constexpr long kSignalSetSize = 8;  // the kernel's sigset_t: 64 signals
-constexpr int kLastSignal = 64;
 constexpr char kShell[] = "/bin/sh";
 
-// What the new process works on, at the start of one mapping of its own with its stack at the end.
-struct StartBlock {
-    std::size_t size;         // of the whole mapping
-    int in_use;               // cleared by the kernel once the new process has let go of the memory
-    char** argv;
-    char** shell_argv;        // the shell, the file, then argv[1...]
-    char** envp;
-    char** files;             // the files to try in turn, up to a null pointer
-    unsigned char default_action[64];  // the kernel's struct sigaction for SIG_DFL: all zero
-    unsigned long empty_mask;
+// How every program is started: all signals at their defaults and none blocked, whatever whoever
+// started the launcher ignored or blocked (nohup, trap '' INT, a script's `cmd &`), and a session
+// of its own, so the program outlives the launcher and the terminal it came from. Attributes that
+// cannot be set as asked start nothing.
+class StartAttributes {
+public:
+    StartAttributes()
+    {
+        if (posix_spawnattr_init(&attributes_) != 0)
+            return;
+        initialised_ = true;
+        // Every bit set rather than sigfillset, which leaves out the C library's own two
+        // real-time signals: the start would then hand those on ignored.
+        sigset_t all, none;
+        std::memset(&all, 0xff, sizeof all);
+        sigemptyset(&none);
+        ready_ = posix_spawnattr_setsigdefault(&attributes_, &all) == 0 &&
+                 posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
+                 posix_spawnattr_setflags(&attributes_,
+                                          POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID) == 0;
+    }
+    ~StartAttributes()
+    {
+        if (initialised_)
+            posix_spawnattr_destroy(&attributes_);
+    }
+    StartAttributes(const StartAttributes&) = delete;
+    StartAttributes& operator=(const StartAttributes&) = delete;
+
+    // 0 when the program runs, else the error of the start or of its exec.
+    int start(const char* file, char* const argv[], bool search_path) const
+    {
+        if (!ready_)
+            return EINVAL;
+        pid_t pid;
+        return (search_path ? posix_spawnp : posix_spawn)(&pid, file, nullptr, &attributes_, argv, environ);
+    }
+
+private:
+    posix_spawnattr_t attributes_;
+    bool initialised_ = false;
+    bool ready_ = false;
 };
 
-// The block of the last start, until its process has let go of it, and the process that made it.
-StartBlock* last_block = nullptr;
-pid_t last_block_owner = 0;
-
-// The kernel's answer to a system call: the result, or the error number negated.
-[[gnu::no_sanitize("address", "undefined")]] long kernel_call(long number, long a = 0, long b = 0,
-                                                               long c = 0, long d = 0)
+// The program gets none of the launcher's descriptors beyond the standard streams: not the display
+// connection, whose end the server sees only once no process holds it, nor any file. The C
+// library's way to close them in the new process (posix_spawn_file_actions_addclosefrom_np) is
+// younger than the oldest C library the program runs with, so the launcher, which ends after the
+// start, marks its own close-on-exec instead; that needs no system call a kernel or a filter may
+// refuse either (close_range). The program is single-threaded: no descriptor is opened between
+// this and the start.
+void close_descriptors_on_exec()
 {
-#if defined(__x86_64__)
-    long result;
-    register long r10 asm("r10") = d;
-    asm volatile("syscall"
-                 : "=a"(result)
-                 : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10)
-                 : "rcx", "r11", "memory");
-    return result;
-#elif defined(__aarch64__)
-    register long x8 asm("x8") = number;
-    register long x0 asm("x0") = a;
-    register long x1 asm("x1") = b;
-    register long x2 asm("x2") = c;
-    register long x3 asm("x3") = d;
-    asm volatile("svc #0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3) : "memory");
-    return x0;
-#endif
-}
-
-[[gnu::no_sanitize("address", "undefined")]] long as_arg(const void* pointer)
-{
-    return reinterpret_cast<long>(pointer);
-}
-
-// The new process: sets itself up and executes the program, or ends.
-[[gnu::no_sanitize("address", "undefined")]] int run_new_process(void* data)
-{
-    StartBlock& block = *static_cast<StartBlock*>(data);
-    // The caller's descriptors first, the display connection among them: the server sees it end
-    // only once no process holds it. A kernel without close_range (before 5.9) starts nothing
-    // rather than hand them on.
-    if (kernel_call(SYS_close_range, 3, ~0U, 0) != 0)
-        kernel_call(SYS_exit_group, 127);
-    // Signals ignored or blocked by whoever started the caller (nohup, trap '' INT, a script's
-    // `cmd &`) are not the program's business. SIGKILL and SIGSTOP refuse the call, harmlessly.
-    for (int sig = 1; sig <= kLastSignal; ++sig)
-        kernel_call(SYS_rt_sigaction, sig, as_arg(block.default_action), 0, kSignalSetSize);
-    // A session of its own: the program outlives the launcher and the terminal it came from.
-    kernel_call(SYS_setsid);
-    kernel_call(SYS_rt_sigprocmask, SIG_SETMASK, as_arg(&block.empty_mask), 0, kSignalSetSize);
-    for (char** file = block.files; *file; ++file) {
-        const long error = -kernel_call(SYS_execve, as_arg(*file), as_arg(block.argv), as_arg(block.envp));
-        // An executable file that is neither a binary nor begins with #! is a shell script, as
-        // execvp and every shell take it.
-        if (error == ENOEXEC) {
-            block.shell_argv[1] = *file;
-            kernel_call(SYS_execve, as_arg(block.shell_argv[0]), as_arg(block.shell_argv), as_arg(block.envp));
-            break;
+    if (DIR* open_files = opendir("/proc/self/fd")) {
+        const int own = dirfd(open_files);
+        while (const dirent* entry = readdir(open_files)) {
+            const char* name = entry->d_name;
+            const char* end = name + std::strlen(name);
+            int fd = -1;
+            if (std::from_chars(name, end, fd).ptr == end && fd > 2 && fd != own)
+                fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
-        // As execvp: a file that is not there or may not be run sends the search on.
-        if (error != EACCES && error != ENOENT && error != ESTALE && error != ENOTDIR && error != ENODEV &&
-            error != ETIMEDOUT)
-            break;
+        closedir(open_files);
+        return;
     }
-    kernel_call(SYS_exit_group, 127);
-    return 127;
+    // Without /proc (or without a descriptor left to read it), every descriptor the process may
+    // hold is marked: those below its limit of open files.
+    const long limit = std::min(sysconf(_SC_OPEN_MAX), static_cast<long>(INT_MAX));
+    for (int fd = 3; fd < limit; ++fd)
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
-// The files a PATH search for the name tries, in turn, as execvp tries them: a name with a '/' is
-// taken as it is; an empty PATH entry is the working directory; one too long for a path is passed
-// over.
-std::vector<std::string> files_to_try(const std::string& name)
+// The errors after which a PATH search goes on to the next folder, as execvp's: the file is not
+// there or may not be run from there.
+bool search_goes_on(int error)
 {
-    if (name.find('/') != std::string::npos)
-        return {name};
+    return error == EACCES || error == ENOENT || error == ESTALE || error == ENOTDIR || error == ENODEV ||
+           error == ETIMEDOUT;
+}
+
+// The files a PATH search for the name tries, in turn, as execvp tries them: an empty PATH entry
+// is the working directory; one too long for a path is passed over.
+std::vector<std::string> files_on_path(const std::string& name)
+{
     const char* path = std::getenv("PATH");
     const std::string dirs = path ? path : "/bin:/usr/bin";
     std::vector<std::string> files;
@@ -151,99 +124,44 @@ std::vector<std::string> files_to_try(const std::string& name)
     }
 }
 
-// Everything the new process needs, copied into a fresh mapping; null when there is no memory.
-StartBlock* make_block(const std::vector<std::string>& words, const std::vector<std::string>& files)
-{
-    std::size_t env_count = 0;
-    std::size_t chars = sizeof kShell;
-    for (char** variable = environ; variable && *variable; ++variable, ++env_count)
-        chars += std::strlen(*variable) + 1;
-    for (const std::string& word : words)
-        chars += word.size() + 1;
-    for (const std::string& file : files)
-        chars += file.size() + 1;
-    const std::size_t pointers = (words.size() + 1) + (words.size() + 2) + (env_count + 1) + (files.size() + 1);
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t wanted = sizeof(StartBlock) + pointers * sizeof(char*) + chars + kStackSize;
-    const std::size_t size = (wanted + page - 1) / page * page;
-    void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (memory == MAP_FAILED)
-        return nullptr;
-
-    auto* block = new (memory) StartBlock{};
-    block->size = size;
-    block->in_use = 1;
-    char** next_pointer = reinterpret_cast<char**>(block + 1);
-    char* next_char = reinterpret_cast<char*>(next_pointer + pointers);
-    auto array = [&](std::size_t count) {
-        char** start = next_pointer;
-        next_pointer += count;
-        return start;
-    };
-    auto copy = [&](const char* text, std::size_t length) {
-        char* start = next_char;
-        std::memcpy(start, text, length);
-        start[length] = '\0';
-        next_char += length + 1;
-        return start;
-    };
-
-    block->argv = array(words.size() + 1);
-    for (std::size_t i = 0; i < words.size(); ++i)
-        block->argv[i] = copy(words[i].data(), words[i].size());
-    block->shell_argv = array(words.size() + 2);
-    block->shell_argv[0] = copy(kShell, sizeof kShell - 1);
-    std::copy(block->argv + 1, block->argv + words.size() + 1, block->shell_argv + 2);
-    block->envp = array(env_count + 1);
-    for (std::size_t i = 0; i < env_count; ++i)
-        block->envp[i] = copy(environ[i], std::strlen(environ[i]));
-    block->files = array(files.size() + 1);
-    for (std::size_t i = 0; i < files.size(); ++i)
-        block->files[i] = copy(files[i].data(), files[i].size());
-    return block;
-}
-
-// A process of the last start lets go of the shared memory as it executes its program or ends,
-// which it does straight away; a start waits for that before it frees the memory. A copy of the
-// caller made by fork meanwhile holds a copy of the block, which no process shares.
-void release_last_block()
-{
-    if (!last_block)
-        return;
-    if (getpid() == last_block_owner)
-        for (int value; (value = __atomic_load_n(&last_block->in_use, __ATOMIC_ACQUIRE)) != 0;)
-            syscall(SYS_futex, &last_block->in_use, FUTEX_WAIT, value, nullptr, nullptr, 0);
-    munmap(last_block, last_block->size);
-    last_block = nullptr;
-}
-
 }  // namespace
 
 void start_program(const std::vector<std::string>& words)
 {
-    release_last_block();
     if (words.empty() || words[0].empty())
         return;
-    const std::vector<std::string> files = files_to_try(words[0]);
-    if (files.empty())
+    std::vector<char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    // The shell's arguments for a file it is to run: the shell, the file, then argv[1...].
+    std::vector<char*> shell_argv{const_cast<char*>(kShell), nullptr};
+    shell_argv.insert(shell_argv.end(), argv.begin() + 1, argv.end());
+
+    const StartAttributes attributes;
+    close_descriptors_on_exec();
+    const bool search_path = words[0].find('/') == std::string::npos;
+    // An executable file that is neither a binary nor begins with #! is a shell script, as execvp
+    // and every shell take it; the C library's posix_spawn reports it as ENOEXEC instead.
+    if (attributes.start(argv[0], argv.data(), search_path) != ENOEXEC)
         return;
-    StartBlock* block = make_block(words, files);
-    if (!block)
+    if (!search_path) {
+        shell_argv[1] = argv[0];
+        attributes.start(kShell, shell_argv.data(), false);
         return;
-    const bool shared = !RUNNING_ON_VALGRIND;
-    // No handler of the caller's may run in the new process before the defaults are in place.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    const int flags = SIGCHLD | (shared ? CLONE_VM | CLONE_CHILD_CLEARTID : 0);
-    const pid_t pid = clone(run_new_process, reinterpret_cast<char*>(block) + block->size, flags, block,
-                            nullptr, nullptr, &block->in_use);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (pid != -1 && shared) {
-        last_block = block;
-        last_block_owner = getpid();
-    } else
-        munmap(block, block->size);
+    }
+    // The C library's search does not say which file it was: the search is made again, file by
+    // file, which only a script without #! ever costs.
+    for (const std::string& file : files_on_path(words[0])) {
+        const int error = attributes.start(file.c_str(), argv.data(), false);
+        if (error == ENOEXEC) {
+            shell_argv[1] = const_cast<char*>(file.c_str());
+            attributes.start(kShell, shell_argv.data(), false);
+            return;
+        }
+        if (!search_goes_on(error))
+            return;
+    }
 }
 
 }  // namespace platform::posix

@@ -549,16 +549,18 @@ def nul_ends_the_line(t):
 def line_past_the_longest_command(t):
     """A first line longer than any command the system can start starts nothing and the program
     ends with status 1, as after any launch: a working command followed by 64 MiB of blanks is
-    not started cut short; a 4 GiB file without a line end is not read to its end (bounded:
-    the program's peak memory stays far below the file's size)."""
+    not started cut short, nor is one whose last word alone is longer than one argument may be
+    (on Linux 128 KiB, of a 200,026-byte line); a 4 GiB file without a line end is not read to its
+    end (bounded: the program's peak memory stays far below the file's size)."""
     import resource
     line = t.backend.launch_line()[0]
-    with open(t.work / t.launch_file, "wb") as f:
-        f.write(line + b" " * (64 << 20) + b"\r\n")
-    splash = t.start_splash()
-    splash.click()
-    splash.expect_exit(1)
-    t.expect_records([])
+    long_word = line + b" " + b"x" * (200026 - len(line) - 1)
+    for first_line in (line + b" " * (64 << 20), long_word):
+        (t.work / t.launch_file).write_bytes(first_line + b"\r\n")
+        splash = t.start_splash()
+        splash.click()
+        splash.expect_exit(1)
+        t.expect_records([])
 
     with open(t.work / t.launch_file, "wb") as f:
         f.truncate(4 << 30)

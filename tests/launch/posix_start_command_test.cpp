@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <seccomp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,16 +38,27 @@ std::string read_when_there(const char* name)
 
 class PosixStartCommand : public ScratchDir {};
 
-TEST_F(PosixStartCommand, ProgramRunsInItsOwnSessionWithoutTheLaunchersDescriptors)
+// Starts a program that reports its process and session and lists its descriptors, while a
+// descriptor of the launcher's is open; the program must lead a session of its own and not hold
+// that descriptor. Before the start, prepare (when given) runs in a process of its own that makes
+// the start and ends.
+void expect_own_session_and_no_launcher_descriptor(void (*prepare)() = nullptr)
 {
     // A descriptor the launcher would hand on if it did not close its own.
-    int leaked = open(".", O_RDONLY);
+    const int leaked = open(".", O_RDONLY);
     ASSERT_GE(leaked, 3);
-    const std::string line =
+    const char* line =
         "sh -c 'echo \"$$ $(cut -d\" \" -f6 /proc/$$/stat)\" > out; ls /proc/$$/fd >> out; "
         "echo done >> out' ignored-arg0";
-    platform::start_command(line.c_str(), 4);
-    std::string out = read_when_there("out");
+    if (!prepare)
+        platform::start_command(line, 4);
+    else if (const pid_t launcher = fork(); launcher == 0) {
+        prepare();
+        platform::start_command(line, 4);
+        _exit(0);
+    } else
+        waitpid(launcher, nullptr, 0);
+    const std::string out = read_when_there("out");
     close(leaked);
     ASSERT_FALSE(out.empty()) << "the command did not run";
 
@@ -57,6 +69,42 @@ TEST_F(PosixStartCommand, ProgramRunsInItsOwnSessionWithoutTheLaunchersDescripto
     std::string fd;
     while (lines >> fd && fd != "done")
         EXPECT_NE(fd, std::to_string(leaked)) << "inherited the launcher's descriptor";
+}
+
+TEST_F(PosixStartCommand, ProgramRunsInItsOwnSessionWithoutTheLaunchersDescriptors)
+{
+    expect_own_session_and_no_launcher_descriptor();
+}
+
+// Where the kernel refuses to close a range of descriptors (close_range) or to clone by the newer
+// call (clone3), the program is started all the same, with none of the launcher's descriptors.
+// The filter answers as the kernels and container profiles the program meets do.
+template <int Error, bool RefuseClone3>
+void refuse_newer_calls()
+{
+    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+    if (!filter || seccomp_rule_add(filter, SCMP_ACT_ERRNO(Error), SCMP_SYS(close_range), 0) != 0 ||
+        (RefuseClone3 && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) != 0) ||
+        seccomp_load(filter) != 0)
+        _exit(3);
+    seccomp_release(filter);
+}
+
+TEST_F(PosixStartCommand, ProgramStartsWhereTheKernelRefusesNewerCalls)
+{
+    const struct {
+        const char* where;
+        void (*refuse)();
+    } kernels[] = {
+        {"close_range unknown (kernels before 5.9)", refuse_newer_calls<ENOSYS, false>},
+        {"close_range refused (container profiles)", refuse_newer_calls<EPERM, false>},
+        {"close_range and clone3 unknown (kernels before 5.3)", refuse_newer_calls<ENOSYS, true>},
+    };
+    for (const auto& kernel : kernels) {
+        SCOPED_TRACE(kernel.where);
+        std::filesystem::remove("out");
+        expect_own_session_and_no_launcher_descriptor(kernel.refuse);
+    }
 }
 
 // Signals the launcher's starter ignored or blocked are not handed on.
@@ -101,24 +149,46 @@ TEST_F(PosixStartCommand, ScriptWithoutInterpreterLineRunsInTheShell)
     EXPECT_EQ(read_when_there("out"), (dir_ / "bin/found-in-path").string() + " x \ndone\n");
 }
 
-// A line longer than the system can start is not started cut or in part: the program named first
-// would run if it were, and leave its sign.
-TEST_F(PosixStartCommand, LineLongerThanTheLongestCommandStartsNothing)
+// Lines the system cannot start are not started cut or in part: the program named first would run
+// if they were, and leave its sign. The kernel takes one word of at most 32 pages, its terminating
+// zero included, however short the line.
+TEST_F(PosixStartCommand, LinesTheSystemCannotStartStartNothing)
 {
     const std::size_t longest = platform::longest_command_line();
-    const std::string start = "sh -c 'echo started > out' ";
-    std::string line = start + std::string(longest + 1 - start.size(), ' ');
-    platform::start_command(line.c_str(), 4);
-    // The positive sign that the refused start is past: the next one has run.
-    platform::start_command("sh -c 'echo done > after'", 4);
-    EXPECT_EQ(read_when_there("after"), "done\n");
-    EXPECT_FALSE(std::filesystem::exists("out"));
+    const std::size_t longest_word = 32 * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) - 1;
+    const std::string start = "sh -c 'echo done > out' ";
+    const std::string half(longest_word / 2 + 1, 'x');
+    const struct {
+        const char* what;
+        std::string line;
+        bool started;
+    } lines[] = {
+        {"past the longest command", start + std::string(longest + 1 - start.size(), ' '), false},
+        {"a word one byte too long", start + std::string(longest_word + 1, 'x'), false},
+        {"a quoted word too long, of two halves", start + "'" + half + " " + half + "'", false},
+        {"the longest word", start + std::string(longest_word, 'x'), true},
+        {"the same halves as two words", start + half + " " + half, true},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.what);
+        std::filesystem::remove("out");
+        std::filesystem::remove("after");
+        platform::start_command(line.line.c_str(), 4);
+        if (line.started) {
+            EXPECT_EQ(read_when_there("out"), "done\n");
+            continue;
+        }
+        // The positive sign that the refused start is past: the next one has run.
+        platform::start_command("sh -c 'echo done > after'", 4);
+        EXPECT_EQ(read_when_there("after"), "done\n");
+        EXPECT_FALSE(std::filesystem::exists("out"));
+    }
 }
 
-// The started process shares the launcher's memory until its program runs. One whose program
-// cannot run ends by itself at once, and only the launcher goes on from the start: a second copy
-// of what follows it would write to the standard output, which is handed on.
-TEST_F(PosixStartCommand, ProgramThatCannotRunEndsAloneAndOnlyTheLauncherGoesOn)
+// A start whose program cannot run leaves no process behind: by the time the start returns, the
+// new process has failed its exec and is gone. And only the launcher goes on from the start: a
+// second copy of what follows it would write to the standard output, which is handed on.
+TEST_F(PosixStartCommand, ProgramThatCannotRunLeavesNoProcessAndOnlyTheLauncherGoesOn)
 {
     write_file("not-executable", "echo started > out\n");
     for (const char* line : {"/no/such/program", "no-such-program-in-path", "./not-executable"}) {
@@ -127,16 +197,13 @@ TEST_F(PosixStartCommand, ProgramThatCannotRunEndsAloneAndOnlyTheLauncherGoesOn)
         const pid_t launcher = fork();
         ASSERT_NE(launcher, -1);
         if (launcher == 0) {
-            alarm(20);  // a started process that never ends fails the test instead of holding it
+            alarm(20);  // a start that never returns fails the test instead of holding it
             dup2(report[1], 1);
             close(report[0]);
             close(report[1]);
             platform::start_command(line, 4);
-            int status = 0;
-            const bool ended = waitpid(-1, &status, 0) > 0 && WIFEXITED(status);
-            const bool alone = waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
-            dprintf(1, "went on; started process %s; %s\n", ended ? "ended" : "did not end by itself",
-                    alone ? "no other" : "another left");
+            const bool none_left = waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+            dprintf(1, "went on; %s\n", none_left ? "no process left" : "a process left");
             _exit(0);
         }
         close(report[1]);
@@ -147,7 +214,7 @@ TEST_F(PosixStartCommand, ProgramThatCannotRunEndsAloneAndOnlyTheLauncherGoesOn)
         close(report[0]);
         int status = 0;
         waitpid(launcher, &status, 0);
-        EXPECT_EQ(out, "went on; started process ended; no other\n") << line;
+        EXPECT_EQ(out, "went on; no process left\n") << line;
     }
     EXPECT_FALSE(std::filesystem::exists("out"));
 }
