@@ -5,31 +5,34 @@
 
 #include "LaunchFile.h"
 #include "constants.h"
-#include "platform.h"
-#include "system.h"
 
 namespace {
-class SystemLaunchServices final : public LaunchServices {
+// The splash off the screen for the start; back on it if the start raises (memory ran out), as
+// the program then reports that and goes on.
+class OffScreen {
 public:
-    void start_command(const char* command_line, int show_state) override
+    explicit OffScreen(LaunchServices& services) : services_(services) { services_.leave_screen(); }
+    ~OffScreen()
     {
-        platform::start_command(command_line, show_state);
+        if (std::uncaught_exceptions() > exceptions_)
+            services_.return_to_screen();
     }
-    [[noreturn]] void end_program(int status) override { Halt(status); }
+    OffScreen(const OffScreen&) = delete;
+    OffScreen& operator=(const OffScreen&) = delete;
+
+private:
+    LaunchServices& services_;
+    int exceptions_ = std::uncaught_exceptions();
 };
 }  // namespace
-
-LaunchServices& system_launch_services()
-{
-    static SystemLaunchServices services;
-    return services;
-}
 
 void run_launch_action(const char* launch_file_name, LaunchServices& services)
 {
     {
         // The line lives only until the start: the program's end does not unwind this frame.
         const std::string line = read_first_line(launch_file_name);
+        // Where the start takes a while (Linux), the click is seen at once all the same.
+        const OffScreen off_screen(services);
         services.start_command(line.c_str(), kShowNoActivate);
     }
     services.end_program(kExitLaunched);

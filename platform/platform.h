@@ -144,6 +144,17 @@ void release_capture();
 // The window holding the capture, or nullptr.
 Window* capture_window();
 
+// Takes the program's windows off the screen before a command start that the program ends
+// after. On Linux the start returns only once the new process has executed the command, which on
+// a busy machine takes milliseconds, and the click is to be seen at once: the splash goes first.
+// On Windows it does nothing: WinExec itself returns only once the started program is ready for
+// input (or a time-out has passed), so the splash stays up over that program's start, as a splash
+// should.
+void leave_screen_for_start();
+// Puts back what leave_screen_for_start() took off, when the start raised instead (memory ran
+// out) and the program goes on.
+void return_to_screen_after_start();
+
 // ---- drawing, only inside WindowEvents::paint
 
 // A picture in memory, rows top down: 3 bytes r, g, b per pixel, or with a palette

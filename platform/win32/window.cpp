@@ -196,4 +196,8 @@ void release_capture() { ReleaseCapture(); }
 
 Window* capture_window() { return win32::window_from_handle(GetCapture()); }
 
+// WinExec keeps the splash up over the start until the started program is ready for input.
+void leave_screen_for_start() {}
+void return_to_screen_after_start() {}
+
 }  // namespace platform

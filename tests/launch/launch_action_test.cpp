@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,17 +23,25 @@ public:
         std::string line;
         int show_state;
     };
+    void leave_screen() override { steps.push_back("off screen"); }
+    void return_to_screen() override { steps.push_back("back on screen"); }
     void start_command(const char* command_line, int show_state) override
     {
         ASSERT_NE(command_line, nullptr);
+        steps.push_back("start");
         starts.push_back({command_line, show_state});
+        if (start_runs_out_of_memory)
+            throw std::bad_alloc();
     }
     [[noreturn]] void end_program(int status) override
     {
+        steps.push_back("end");
         ended = status;
         throw ProgramEnded{status};
     }
+    bool start_runs_out_of_memory = false;
     std::vector<Start> starts;
+    std::vector<std::string> steps;
     std::optional<int> ended;
 };
 
@@ -49,6 +58,8 @@ TEST_F(LaunchAction, StartsTheFirstLineNotActivatedThenEndsWithStatusOne)
     EXPECT_EQ(services.starts[0].line, "  \"C:\\Program Files\\app.exe\" -x $HOME  ");
     EXPECT_EQ(services.starts[0].show_state, 4);
     EXPECT_EQ(services.ended, 1);
+    // The splash is off the screen before the start, which may take a while, and the end.
+    EXPECT_EQ(services.steps, (std::vector<std::string>{"off screen", "start", "end"}));
 }
 
 TEST_F(LaunchAction, EmptyFirstLineIsStartedAsAnEmptyStringAndStillEndsWithOne)
@@ -68,14 +79,22 @@ TEST_F(LaunchAction, UnreadableFileRaisesAndNeitherStartsNorEnds)
     } catch (const EInOutError& error) {
         EXPECT_EQ(error.ErrorCode, 2);
     }
-    EXPECT_TRUE(services.starts.empty());
-    EXPECT_FALSE(services.ended.has_value());
+    EXPECT_TRUE(services.steps.empty()) << "the splash must stay up for the report";
 
     // The next click, once the file is there, launches.
     write_file("launch.ini", "app");
     EXPECT_THROW(run_launch_action("launch.ini", services), ProgramEnded);
     ASSERT_EQ(services.starts.size(), 1u);
     EXPECT_EQ(services.starts[0].line, "app");
+}
+
+// The program goes on to report it, so the splash must be there again to be clicked or closed.
+TEST_F(LaunchAction, StartThatRunsOutOfMemoryPutsTheSplashBackAndDoesNotEnd)
+{
+    write_file("launch.ini", "app");
+    services.start_runs_out_of_memory = true;
+    EXPECT_THROW(run_launch_action("launch.ini", services), std::bad_alloc);
+    EXPECT_EQ(services.steps, (std::vector<std::string>{"off screen", "start", "back on screen"}));
 }
 
 }  // namespace
