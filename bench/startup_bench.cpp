@@ -3,7 +3,11 @@
 //   exec -> window mapped        (MapNotify on the root window)
 //   exec -> picture on screen    (rows and columns of the window's area read back from the root
 //                                 about every half millisecond, until they stop changing)
-//   click -> process reaped      (XTest press and release at the window's centre, then wait4)
+//   click -> splash gone         (XTest press and release at the window's centre, then the
+//                                 window's UnmapNotify or DestroyNotify on the root: the server
+//                                 sends it as it takes the window off the screen and shows
+//                                 what was under it)
+//   click -> process reaped      (the same click, then wait4)
 //   peak RSS                     (wait4's rusage; started through spawn_fresh, so that the
 //                                 benchmark's own peak is not counted in)
 //   states                       (distinct contents the area showed from the map on, the final
@@ -108,7 +112,7 @@ struct Contestant {
 
 struct Run {
     bool ok = false;
-    double mapped = 0, picture = 0, reaped = 0;
+    double mapped = 0, picture = 0, gone = 0, reaped = 0;
     long rss_kib = 0;
     int states = 0;
     int max_diff = 0;  // largest channel difference of the final samples from the reference
@@ -256,12 +260,7 @@ public:
                 XTestFakeButtonEvent(d_, 1, True, 0);
                 XTestFakeButtonEvent(d_, 1, False, 0);
                 XFlush(d_);
-                if (wait_readable(pidfd, 5000)) {
-                    rusage usage{};
-                    int status;
-                    wait4(pid, &status, 0, &usage);
-                    r.reaped = now_ms() - click;
-                    r.rss_kib = usage.ru_maxrss;
+                if (wait_for_end(window, pid, pidfd, click, r)) {
                     r.ok = true;
                     close(pidfd);
                     return r;
@@ -279,6 +278,45 @@ private:
     {
         pollfd p{fd, POLLIN, 0};
         return poll(&p, 1, timeout_ms) > 0;
+    }
+
+    // After the click: the times until the window leaves the screen and until the process is
+    // reaped, whichever comes first. False when either takes too long.
+    bool wait_for_end(::Window window, pid_t pid, int pidfd, double click, Run& r)
+    {
+        const double deadline = click + 5000;
+        bool gone = false, reaped = false;
+        while (!(gone && reaped)) {
+            while (!gone && XPending(d_)) {
+                XEvent e;
+                XNextEvent(d_, &e);
+                if ((e.type == UnmapNotify && e.xunmap.window == window) ||
+                    (e.type == DestroyNotify && e.xdestroywindow.window == window)) {
+                    r.gone = now_ms() - click;
+                    gone = true;
+                }
+            }
+            const double left = deadline - now_ms();
+            if (left <= 0)
+                return false;
+            pollfd p[2];
+            nfds_t n = 0;
+            if (!gone)
+                p[n++] = {ConnectionNumber(d_), POLLIN, 0};
+            const nfds_t process = n;
+            if (!reaped)
+                p[n++] = {pidfd, POLLIN, 0};
+            poll(p, n, static_cast<int>(left) + 1);
+            if (!reaped && p[process].revents) {
+                rusage usage{};
+                int status;
+                wait4(pid, &status, 0, &usage);
+                r.reaped = now_ms() - click;
+                r.rss_kib = usage.ru_maxrss;
+                reaped = true;
+            }
+        }
+        return true;
     }
 
     // The first top-level window the contestant maps, or 0 when it ends or takes too long.
@@ -472,7 +510,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "\n");
 
     struct Figures {
-        std::vector<double> mapped, picture, reaped, rss, states;
+        std::vector<double> mapped, picture, gone, reaped, rss, states;
         int failed = 0, max_diff = 0;
     };
     std::vector<Figures> figures(contestants.size());
@@ -485,6 +523,7 @@ int main(int argc, char** argv)
             }
             f.mapped.push_back(r.mapped);
             f.picture.push_back(r.picture);
+            f.gone.push_back(r.gone);
             f.reaped.push_back(r.reaped);
             f.rss.push_back(double(r.rss_kib));
             f.states.push_back(r.states);
@@ -507,6 +546,7 @@ int main(int argc, char** argv)
     std::printf("\n");
     row("exec → window mapped", &Figures::mapped, "ms", 2, true);
     row("exec → picture on screen", &Figures::picture, "ms", 2, true);
+    row("click → splash gone from the screen", &Figures::gone, "ms", 2, true);
     row("click → process reaped", &Figures::reaped, "ms", 2, true);
     row("peak RSS", &Figures::rss, "KiB", 0, true);
     row("states shown from map to picture", &Figures::states, "", 0, false);
