@@ -1,8 +1,10 @@
 # Shared by the mingw-w64 toolchain files, which set `triplet` and CMAKE_SYSTEM_PROCESSOR first.
-# The posix-thread compilers: GoogleTest needs std::mutex, which the default thread model lacks.
+# The compilers of the win32 thread model: their C++ runtime needs no thread library. The
+# posix model's winpthread imports GetTickCount64, which Windows XP lacks, and took 26 KB
+# of the 32-bit executable.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_C_COMPILER ${triplet}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${triplet}-g++-posix)
+set(CMAKE_C_COMPILER ${triplet}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${triplet}-g++-win32)
 set(CMAKE_RC_COMPILER ${triplet}-windres)
 set(CMAKE_ASM_NASM_COMPILER nasm)
 # The libraries scripts/setup.sh builds for the target live under $VORTELIN_DEPS, with the

@@ -24,9 +24,12 @@ linux_packages=(
   icoutils dpkg-dev python3
   xvfb xdotool x11-utils imagemagick fonts-dejavu-core
 )
+# The thread model of the mingw-w64 compilers that cmake/mingw.cmake names. The libraries
+# below record it, and are built again when it changes.
+mingw_threads=win32
 # The two Windows builds and every test.
 test_packages=(
-  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
+  g++-mingw-w64-x86-64-$mingw_threads g++-mingw-w64-i686-$mingw_threads binutils-mingw-w64
   nasm
   wine64 xserver-xephyr x11-xserver-utils openbox
   fontconfig strace valgrind
@@ -91,7 +94,7 @@ build_libjpeg() {
   # library picks its methods through tables of functions.
   local unused=(DCT_ISLOW_SUPPORTED DCT_IFAST_SUPPORTED IDCT_SCALING_SUPPORTED
     UPSAMPLE_MERGING_SUPPORTED QUANT_1PASS_SUPPORTED)
-  local record="${options[*]} without ${unused[*]}"
+  local record="${options[*]} without ${unused[*]}, threads $mingw_threads"
   [ -f "$prefix/lib/libjpeg.a" ] && [ "$(cat "$prefix/lib/libjpeg.options" 2>/dev/null)" = "$record" ] &&
     return 0
   local work=$deps/src
@@ -131,16 +134,27 @@ build_libjpeg() {
   as_root cp "$work/build-$triplet/jconfig.h" "$src/jerror.h" "$src/jmorecfg.h" "$src/jpeglib.h" "$prefix/include/"
 }
 
-# GoogleTest from Debian's sources, compiled with the posix-thread mingw compilers.
+# GoogleTest from Debian's sources, compiled with the mingw compilers, with a porting header of
+# ours in place of its empty one (the win32 thread model lacks std::mutex; see the header). The
+# thread model and the header are recorded beside the library, which is built again when they
+# change.
 build_gtest() {
-  local triplet=$1 prefix=$deps/$1
-  [ -f "$prefix/lib/libgtest.a" ] && return 0
+  local triplet=$1 prefix=$deps/$1 port=$here/cmake/mingw-gtest-port.h
+  local record
+  record="threads $mingw_threads, port $(sha256sum <"$port" | cut -d' ' -f1)"
+  [ -f "$prefix/lib/libgtest.a" ] && [ "$(cat "$prefix/lib/libgtest.options" 2>/dev/null)" = "$record" ] &&
+    return 0
   echo "setup: building GoogleTest for $triplet"
-  as_root cmake -S /usr/src/googletest -B "$deps/src/gtest-$triplet" -G Ninja \
+  local src=$deps/src/googletest-$triplet
+  as_root rm -rf "$src" "$deps/src/gtest-$triplet"
+  as_root cp -r /usr/src/googletest "$src"
+  as_root cp "$port" "$src/googletest/include/gtest/internal/custom/gtest-port.h"
+  as_root cmake -S "$src" -B "$deps/src/gtest-$triplet" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-$triplet.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF \
     >"$logs/gtest-$triplet.log" 2>&1
   as_root cmake --build "$deps/src/gtest-$triplet" --target install >>"$logs/gtest-$triplet.log" 2>&1
+  echo "$record" | as_root tee "$prefix/lib/libgtest.options" >/dev/null
 }
 
 [ -d "$deps/src" ] || as_root mkdir -p "$deps/src"
