@@ -16,8 +16,18 @@ constexpr int kCommandLineChars = 32767;
 void prepare_process()
 {
     // DLLs that the system's own DLLs load later are looked for in System32 only, never in the
-    // program's folder or the working directory, where anybody may have put one.
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // program's folder or the working directory, where anybody may have put one. Windows 8 has
+    // the call, Vista and 7 only with update KB2533623, so it is looked up rather than imported.
+    using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
+    const auto set_default_dll_directories = reinterpret_cast<SetDefaultDllDirectoriesCall>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    if (set_default_dll_directories) {
+        set_default_dll_directories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return;
+    }
+    // Without it, the empty DLL directory at least takes the working directory out of the
+    // search (XP SP1 and later); the program's own folder is still searched first.
+    SetDllDirectoryW(L"");
 }
 
 std::size_t longest_command_line()
