@@ -2,16 +2,19 @@
 """Checks a built Windows deliverable from outside, by reading its PE file:
 
   check_executable.py <exe> --machine i386|x86-64 --picture <jpeg> --client-width <px>
-                      --version <x.y> --launch-file <name>
+                      --version <x.y> --launch-file <name> --imports <csv> --floor <Windows>
 
 The machine and format (PE32 or PE32+), the GUI subsystem, that every imported DLL is one of
-the system's own, the icon group MAINICON (48, 32 and 16 pixels, 256 colours, language Czech),
+the system's own, that every imported function is in the list of imports (imports.csv: each with
+the oldest Windows that exports it) and none is newer than the floor, the oldest Windows the build
+runs on, and that the header's operating-system and subsystem versions are that floor's, the icon group MAINICON (48, 32 and 16 pixels, 256 colours, language Czech),
 the window description TFORM1 (a binary form stream) carrying the picture and the deliverable's width, no manifest
 that declares DPI awareness, no link time in the header, and the version resource (Czech, the project's version, the product
 name and the file's own name). Prints every fault and exits 1 when there is one.
 """
 
 import argparse
+import csv
 import os
 import re
 import struct
@@ -21,6 +24,11 @@ MACHINES = {"i386": (0x14C, 0x10B, "PE32"), "x86-64": (0x8664, 0x20B, "PE32+")}
 SUBSYSTEM_GUI = 2
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "advapi32.dll",
                "shell32.dll", "ntdll.dll"}
+# The Windows versions an import or a floor may name, oldest first, with their NT versions.
+WINDOWS = [("2000", (5, 0)), ("XP", (5, 1)), ("XP SP1", (5, 1)), ("XP SP2", (5, 1)), ("XP SP3", (5, 1)),
+           ("Vista", (6, 0)), ("7", (6, 1)), ("8", (6, 2)), ("8.1", (6, 3)), ("10", (10, 0))]
+WINDOWS_ORDER = [name for name, _ in WINDOWS]
+NT_VERSION = dict(WINDOWS)
 RT_ICON, RT_GROUP_ICON, RT_RCDATA, RT_VERSION, RT_MANIFEST = 3, 14, 10, 16, 24
 LANG_CZECH = 0x405
 
@@ -38,6 +46,8 @@ class PeFile:
         optional = pe + 24
         self.magic = struct.unpack_from("<H", data, optional)[0]
         self.subsystem = struct.unpack_from("<H", data, optional + 68)[0]
+        self.os_version = struct.unpack_from("<HH", data, optional + 40)
+        self.subsystem_version = struct.unpack_from("<HH", data, optional + 48)
         directories = optional + (96 if self.magic == 0x10B else 112)
         self.directories = [struct.unpack_from("<II", data, directories + 8 * i) for i in range(16)]
         table = optional + optional_size
@@ -56,10 +66,16 @@ class PeFile:
         at = self.offset(rva)
         return self.data[at:self.data.index(b"\0", at)].decode("ascii")
 
-    def imported_dlls(self):
-        names = []
-        for index, entry_size, name_field in ((1, 20, 12), (13, 32, 4)):  # imports, delay imports
-            rva, size = self.directories[index]
+    def imports(self):
+        """{DLL name: [function names, or "#<ordinal>"]} of the import and delay-import tables."""
+        wide = self.magic == 0x20B
+        thunk_size, ordinal_flag = (8, 1 << 63) if wide else (4, 1 << 31)
+        found = {}
+        # (directory, descriptor size, offset of the DLL's name, of its name table, of its
+        # address table): a descriptor without a name table has its names in the address table.
+        for index, entry_size, name_field, names_field, addresses_field in ((1, 20, 12, 0, 16),
+                                                                           (13, 32, 4, 16, 12)):
+            rva, _ = self.directories[index]
             if not rva:
                 continue
             at = self.offset(rva)
@@ -67,9 +83,22 @@ class PeFile:
                 entry = self.data[at:at + entry_size]
                 if entry.strip(b"\0") == b"":
                     break
-                names.append(self.c_string(struct.unpack_from("<I", entry, name_field)[0]))
+                dll = self.c_string(struct.unpack_from("<I", entry, name_field)[0])
+                table = (struct.unpack_from("<I", entry, names_field)[0]
+                         or struct.unpack_from("<I", entry, addresses_field)[0])
+                functions = found.setdefault(dll, [])
+                thunk = self.offset(table)
+                while (value := int.from_bytes(self.data[thunk:thunk + thunk_size], "little")):
+                    if value & ordinal_flag:
+                        functions.append(f"#{value & 0xFFFF}")
+                    else:
+                        functions.append(self.c_string((value & 0x7FFFFFFF) + 2))  # past the hint
+                    thunk += thunk_size
                 at += entry_size
-        return names
+        return found
+
+    def imported_dlls(self):
+        return list(self.imports())
 
     def resources(self):
         """{(type, name): {language: bytes}}, with names as int ids or upper-case strings."""
@@ -217,7 +246,37 @@ def check_form(form_stream, picture, client_width):
     return faults
 
 
-def check(exe, machine, picture, client_width, version, launch_file):
+def read_import_list(path):
+    """{(DLL in lower case, function): oldest Windows} from the list kept in the tree."""
+    with open(path, newline="") as f:
+        rows = list(csv.DictReader(f))
+    listed = {}
+    for row in rows:
+        if row["oldest Windows"] not in WINDOWS_ORDER:
+            raise ValueError(f"{path}: {row['function']} names no known Windows: {row['oldest Windows']!r}")
+        listed[(row["dll"].lower(), row["function"])] = row["oldest Windows"]
+    return listed
+
+
+def check_floor(pe, import_list, floor):
+    """Nothing imported that the floor lacks, and the header saying the floor."""
+    faults = []
+    for name, (major, minor) in (("operating-system", pe.os_version), ("subsystem", pe.subsystem_version)):
+        if (major, minor) != NT_VERSION[floor]:
+            want = ".".join(map(str, NT_VERSION[floor]))
+            faults.append(f"the header's {name} version is {major}.{minor}, not {want} (Windows {floor})")
+    for dll, functions in pe.imports().items():
+        for function in functions:
+            oldest = import_list.get((dll.lower(), function))
+            if oldest is None:
+                faults.append(f"imports {function} from {dll}, which the list of imports does not name")
+            elif WINDOWS_ORDER.index(oldest) > WINDOWS_ORDER.index(floor):
+                faults.append(f"imports {function} from {dll}, which Windows {oldest} has first; "
+                              f"the build runs on Windows {floor}")
+    return faults
+
+
+def check(exe, machine, picture, client_width, version, launch_file, import_list, floor):
     faults = []
     pe = PeFile(open(exe, "rb").read())
 
@@ -263,6 +322,7 @@ def check(exe, machine, picture, client_width, version, launch_file):
             faults.append("the manifest declares DPI awareness")
 
     faults += check_version(resources, os.path.basename(exe), version, launch_file)
+    faults += check_floor(pe, import_list, floor)
     return faults
 
 
@@ -274,9 +334,11 @@ def main():
     parser.add_argument("--client-width", type=int, required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--launch-file", required=True)
+    parser.add_argument("--imports", required=True, help="the list of imports with their oldest Windows")
+    parser.add_argument("--floor", choices=WINDOWS_ORDER, required=True)
     args = parser.parse_args()
     faults = check(args.exe, args.machine, args.picture, args.client_width, args.version,
-                   args.launch_file)
+                   args.launch_file, read_import_list(args.imports), args.floor)
     for fault in faults:
         print(f"{args.exe}: {fault}")
     if not faults:
