@@ -23,7 +23,7 @@ import subprocess
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from backends import ENDED, SHOW_STATE, TITLE_PATTERN, check_report_pixels
+from backends import ENDED, RECORD, SHOW_STATE, TITLE_PATTERN, check_report_pixels
 from desktop import Failure, Screen, decoded_picture, expect_picture_soon, log, wait_for
 
 # What tells the deliverables apart: the launch file's name and the client width.
@@ -184,7 +184,7 @@ def launch(t):
                                                     t.display.xdotool("click", "--repeat", 2, "--delay", 80, 1))),
                         ("corner click", lambda s: s.click(s.window.width - 1, s.window.height - 1))):
         log(f"-- {name}")
-        (t.work / "launched.txt").unlink(missing_ok=True)
+        (t.work / RECORD).unlink(missing_ok=True)
         t.write_launch_file()
         t.write_launch_file(wrong_line, name=t.other_launch_file)
         splash = t.start_splash()
@@ -601,6 +601,19 @@ def ignored_interrupt(t):
     t.expect_records([b"SigBlk: 0000000000000000|SigIgn: 0000000000000000|"])
 
 
+def close_range_refused(t):
+    """Where the kernel refuses close_range, unknown before Linux 5.9 (ENOSYS) or refused by older
+    container profiles (EPERM), a click starts the command all the same, with status 1."""
+    for error in ("ENOSYS", "EPERM"):
+        log(f"-- close_range answered with {error}")
+        (t.work / RECORD).unlink(missing_ok=True)
+        t.write_launch_file()
+        splash = t.start_splash(wrapper=[t.backend.args.refuse_close_range, error])
+        splash.click()
+        splash.expect_exit(1)
+        t.expect_one_launch()
+
+
 def command_line_length(t):
     """Windows takes a command line of at most 32,766 characters: one of that length is started
     whole; one of 32,767 characters, and a 70,000-character one (which some WinExecs start cut
@@ -696,6 +709,8 @@ CASES = [
          reason="Windows starts no scripts by a command line"),
     Case("ignored_interrupt", ignored_interrupt, programs=ONE, only="linux",
          reason="Windows programs inherit no signal dispositions"),
+    Case("close_range_refused", close_range_refused, programs=ONE, only="linux",
+         reason="close_range and system-call filters are Linux's"),
     Case("command_line_length", command_line_length, programs=ONE, only="windows",
          reason="the 32,767-character limit is Windows'; Linux's is tested by line_past_the_longest_command"),
     Case("planted_dll", planted_dll, programs=ONE, only="windows", reason="DLL search is Windows'"),

@@ -41,6 +41,7 @@ def main(argv):
     parser.add_argument("--holder", required=True, help="hold_open_for_writing")
     # native
     parser.add_argument("--close-window", help="sends WM_DELETE_WINDOW to a window")
+    parser.add_argument("--refuse-close-range", help="runs a program where the kernel refuses close_range")
     parser.add_argument("--under", default="", help="a command line the program runs under, such as valgrind's")
     parser.add_argument("--sanitized", action="store_true", help="the program is built with the sanitizers")
     # wine
