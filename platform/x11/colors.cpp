@@ -3,6 +3,8 @@
 
 #include "x11.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace platform::x11 {
@@ -54,6 +56,77 @@ bool try_allocate(ColorCells& cells, Color color, unsigned long* pixel)
     cells.allocated.emplace(key(color), xc.pixel);
     *pixel = xc.pixel;
     return true;
+}
+
+unsigned long channel_mask(const Visual* v, int channel)
+{
+    return channel == 0 ? v->red_mask : channel == 1 ? v->green_mask : v->blue_mask;
+}
+
+unsigned short channel_of(const XColor& c, int channel)
+{
+    return channel == 0 ? c.red : channel == 1 ? c.green : c.blue;
+}
+
+// DirectColor: a pixel is three indexes, one into each channel's own map, so a channel's value
+// needs one cell of its map whatever the other two are: a picture of thousands of colours takes
+// one allocation per channel value, not one per colour. Where every channel has a cell for
+// each of the 256 values, one grey serves all three; elsewhere the other two channels are given
+// values they already have cells for, which the server shares, so that a channel with few cells
+// is not filled by the others' values.
+unsigned long direct_field(ColorCells& cells, int channel, std::uint8_t value)
+{
+    const Visual* v = connection().visual;
+    for (auto& field : cells.fields)
+        if (field.empty())
+            field.assign(256, -1);
+    if (cells.fields[channel][value] >= 0)
+        return static_cast<unsigned long>(cells.fields[channel][value]);
+    std::uint8_t wanted[3] = {value, value, value};
+    for (int c = 0; c < 3; ++c) {
+        const unsigned long mask = channel_mask(v, c);
+        const bool room_for_every_value = (mask >> lowest_bit(mask)) >= 255;
+        if (c != channel && cells.held[c] >= 0 && !(room_for_every_value && cells.fields[c][value] < 0))
+            wanted[c] = static_cast<std::uint8_t>(cells.held[c]);
+    }
+    unsigned long pixel;
+    if (try_allocate(cells, Color{wanted[0], wanted[1], wanted[2]}, &pixel)) {
+        for (int c = 0; c < 3; ++c) {
+            cells.fields[c][wanted[c]] = static_cast<long>(pixel & channel_mask(v, c));
+            cells.held[c] = wanted[c];
+        }
+        return pixel & channel_mask(v, channel);
+    }
+    // The map is full: the nearest of the values the channel's cells hold now. Their pixels
+    // put the same index in every channel, up to each channel's own count of cells.
+    if (cells.snapshot.empty()) {
+        const int size = v->map_entries;
+        cells.snapshot.resize(size);
+        for (int i = 0; i < size; ++i) {
+            unsigned long pixel_i = 0;
+            for (int c = 0; c < 3; ++c) {
+                const unsigned long mask = channel_mask(v, c);
+                const int shift = lowest_bit(mask);
+                pixel_i |= std::min<unsigned long>(i, mask >> shift) << shift;
+            }
+            cells.snapshot[i].pixel = pixel_i;
+        }
+        XQueryColors(display(), cells.colormap, cells.snapshot.data(), size);
+    }
+    const unsigned long mask = channel_mask(v, channel);
+    const int shift = lowest_bit(mask);
+    const unsigned long cells_in_channel = (mask >> shift) + 1;
+    unsigned long best = 0;
+    long best_distance = std::numeric_limits<long>::max();
+    for (unsigned long i = 0; i < cells_in_channel && i < cells.snapshot.size(); ++i) {
+        const long distance = std::labs(long(channel_of(cells.snapshot[i], channel) >> 8) - value);
+        if (distance < best_distance) {
+            best_distance = distance;
+            best = i << shift;
+        }
+    }
+    cells.fields[channel][value] = static_cast<long>(best);
+    return best;
 }
 
 unsigned long nearest_cell(ColorCells& cells, Color color)
@@ -111,6 +184,9 @@ unsigned long pixel_for(ColorCells& cells, Color color)
         const ChannelTables& t = true_color_channels();
         return t.red[color.r] | t.green[color.g] | t.blue[color.b];
     }
+    if (connection().visual->c_class == DirectColor)
+        return direct_field(cells, 0, color.r) | direct_field(cells, 1, color.g) |
+               direct_field(cells, 2, color.b);
     auto matched = cells.matched.find(key(color));
     if (matched != cells.matched.end())
         return matched->second;

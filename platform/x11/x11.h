@@ -56,6 +56,9 @@ struct ColorCells {
     std::unordered_map<std::uint32_t, unsigned long> allocated;  // exact, ours to free
     std::unordered_map<std::uint32_t, unsigned long> matched;    // nearest cells of a full map
     std::vector<XColor> snapshot;  // the colormap's contents, for the nearest match when it is full
+    // DirectColor: each channel's part of the pixel, by the channel's value (-1: not known yet).
+    std::vector<long> fields[3];
+    int held[3] = {-1, -1, -1};  // a value each channel has an allocated cell for
 };
 
 bool is_true_color();

@@ -380,6 +380,45 @@ def eight_bit_error_report(t):
     splash.close()
 
 
+def direct_color(t):
+    """On a 24-bit DirectColor screen (a colormap of 256 cells per channel) the picture is every
+    pixel as libjpeg decodes it, and its colours cost the server few round trips: one allocation
+    per channel value, not one per colour of the picture's 8,480 (17,000 waits, one per request
+    and reply, before; about 550 now)."""
+    if subprocess.run(["strace", "-f", "-o", "/dev/null", "true"], capture_output=True).returncode:
+        raise Failure("strace cannot trace here")
+    summary = t.work / "waits"
+    splash = t.start_splash(wrapper=["strace", "-f", "-c", "-e", "trace=poll,ppoll", "-o", str(summary)])
+    expected = decoded_picture(t.picture).crop(0, 0, t.width, CLIENT_HEIGHT)
+    expect_picture_soon("splash", lambda: t.display.screenshot(splash.window, through_window=True),
+                        expected, t.work)
+    splash.close()
+    waits = sum(int(line.split()[3]) for line in summary.read_text().splitlines()
+                if line.split()[-1:] in (["poll"], ["ppoll"]))
+    log(f"{waits} waits for the server")
+    if waits > 2000:
+        raise Failure(f"the program waited for the server {waits} times")
+
+
+def direct_color_full(t):
+    """On an 8-bit DirectColor screen (8, 8 and 4 cells for red, green and blue) the cells run
+    out at once: each channel takes the nearest of the values its cells really hold, so the
+    picture shows its own colours as closely as the screen can (within a third of a step of 3,
+    3 and 2 bits on average), not false ones."""
+    splash = t.start_splash()
+    expected = decoded_picture(t.picture).crop(0, 0, t.width, CLIENT_HEIGHT)
+
+    def close_enough():
+        seen = t.display.screenshot(splash.window, through_window=True).pixels
+        pixels = len(expected.pixels) // 3
+        errors = [sum(abs(seen[i] - expected.pixels[i]) for i in range(c, len(seen), 3)) / pixels
+                  for c in range(3)] if len(seen) == len(expected.pixels) else [255] * 3
+        log(f"mean error per channel {[round(e, 1) for e in errors]}")
+        return all(e <= limit for e, limit in zip(errors, (24, 24, 40)))
+    wait_for("the picture in its own colours", close_enough, timeout=10)
+    splash.close()
+
+
 def startup_loads_no_fonts(t):
     """Start-up opens no font or font configuration; the first error report does."""
     if subprocess.run(["strace", "-f", "-o", "/dev/null", "true"], capture_output=True).returncode:
@@ -662,6 +701,7 @@ WINE_8_BIT = ("Wine shows an 8-bit screen, but maps every window to the few stat
 # The X connection and the X windows under Wine are Wine's own, not the program's.
 WINE_X11 = "under Wine the X server and its windows are Wine's own business, not the program's"
 XVFB_VARIANTS = "the X server's own Xinerama screens and a server without RandR are read by the X11 backend only"
+DIRECT_COLOR = "a DirectColor default visual is the X11 backend's to draw on; Wine chooses its own"
 
 CASES = [
     Case("appearance", appearance),
@@ -695,6 +735,10 @@ CASES = [
     Case("eight_bit_120_dpi", eight_bit_120_dpi, screen=Screen(depth=8, dpi=120), programs=ONE, only="linux",
          reason=WINE_8_BIT),
     Case("eight_bit_error_report", eight_bit_error_report, screen=Screen(depth=8), programs=ONE),
+    Case("direct_color", direct_color, programs=ONE, only="linux", reason=DIRECT_COLOR,
+         screen=Screen(xvfb_options=["-screen", "0", "1024x768x24", "-cc", "5"])),
+    Case("direct_color_full", direct_color_full, programs=ONE, only="linux", reason=DIRECT_COLOR,
+         screen=Screen(depth=8, xvfb_options=["-screen", "0", "1024x768x8", "-cc", "5"])),
     Case("startup_loads_no_fonts", startup_loads_no_fonts, programs=ONE, only="linux",
          reason="under Wine the system's own libraries open fonts at every program's start"),
     Case("closed_standard_streams", closed_standard_streams, programs=ONE, only="linux",
