@@ -62,6 +62,10 @@ std::vector<std::uint8_t> stop_icon(int size, Color background, bool few_shades)
     std::vector<std::uint8_t> rgb(std::size_t(size) * size * 3);
     const double centre = size / 2.0, radius = size / 2.0 - 0.5;
     const double arm = radius * 0.42, half_stroke = size * 0.065;
+    // The disc is drawn by squared distances: hypot would link the static libm's wrapper that
+    // sets errno, which only the C library's private symbol reaches.
+    const double inner = radius - std::max(1.0, size / 32.0);
+    const double radius_squared = radius * radius, inner_squared = inner > 0 ? inner * inner : -1.0;
     const Color rim{176, 22, 28}, disc{222, 44, 44}, cross{255, 255, 255};
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
@@ -69,10 +73,10 @@ std::vector<std::uint8_t> stop_icon(int size, Color background, bool few_shades)
             for (int sy = 0; sy < 4; ++sy)
                 for (int sx = 0; sx < 4; ++sx) {
                     double px = x + (sx + 0.5) / 4 - centre, py = y + (sy + 0.5) / 4 - centre;
-                    double distance = std::hypot(px, py);
+                    double distance_squared = px * px + py * py;
                     Color c = background;
-                    if (distance <= radius)
-                        c = distance > radius - std::max(1.0, size / 32.0) ? rim : disc;
+                    if (distance_squared <= radius_squared)
+                        c = distance_squared > inner_squared ? rim : disc;
                     bool within = std::fabs(px) <= arm + half_stroke && std::fabs(py) <= arm + half_stroke;
                     double to_diagonal = std::fabs(px - py) / std::sqrt(2.0);
                     double to_antidiagonal = std::fabs(px + py) / std::sqrt(2.0);
