@@ -50,15 +50,6 @@ else()
   list(JOIN paths "\n" paths)
   file(WRITE ${conffiles} "${paths}\n")
   set(CPACK_VORTELIN_LAUNCH_FILES ${launch_files})
-  # libjpeg-turbo linked in (see CMakeLists.txt) is deliberate: the one JPEG the programs ever
-  # decode is the splash picture built into them, never a file from outside.
-  set(CPACK_VORTELIN_LINTIAN_OVERRIDES "")
-  if(JPEG_LIBRARY MATCHES "\\.a$")
-    set(CPACK_VORTELIN_LINTIAN_OVERRIDES
-      "# The only JPEG decoded is the splash picture built into the programs.\n"
-      "vortelin: embedded-library libjpeg [usr/bin/*]\n")
-    string(JOIN "" CPACK_VORTELIN_LINTIAN_OVERRIDES ${CPACK_VORTELIN_LINTIAN_OVERRIDES})
-  endif()
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${conffiles})
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_VORTELIN_LAUNCH_DIR ${VORTELIN_LAUNCH_DIR})

@@ -1,17 +1,13 @@
 # Run by CPack on its staging folder, before it packs it.
 #
 # The .deb also carries the example launch files in the desktop entries' folder (the archives
-# can be unpacked anywhere, so they carry them only under examples/), and lintian's overrides.
+# can be unpacked anywhere, so they carry them only under examples/).
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(launch_dir ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_VORTELIN_LAUNCH_DIR})
   file(MAKE_DIRECTORY ${launch_dir})
   foreach(file IN LISTS CPACK_VORTELIN_LAUNCH_FILES)
     file(COPY_FILE ${CPACK_VORTELIN_EXAMPLES}/${file} ${launch_dir}/${file})
   endforeach()
-  if(CPACK_VORTELIN_LINTIAN_OVERRIDES)
-    file(WRITE ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/share/lintian/overrides/vortelin
-      "${CPACK_VORTELIN_LINTIAN_OVERRIDES}")
-  endif()
 endif()
 
 # Every file and folder gets the commit's time and the same permissions, whatever the clock
