@@ -9,7 +9,10 @@ launch files as conffiles), lintian without errors; the .deb unpacked into a scr
 desktop entries validated, icons of the size their folder says, man pages that format without
 warnings, and each program started from its entry's Exec line in the entry's Path folder on a
 private X server (the black-box harness's), clicked, and seen to start its launch file's command. The .tar.gz holds the same
-tree. Windows: the ZIP's programs carry the version resource, the examples have CR LF lines.
+tree. Every shipped Linux program: no private C library symbol, no glibc version newer than
+--glibc-floor (when given), Debian's hardening (hardening-check), no upper bound on libc6 in the
+.deb's Depends, and none of the lintian --pedantic tags named in LINTIAN_UNWANTED. Windows: the
+ZIP's programs carry the version resource, the examples have CR LF lines.
 With --in-root SUITE:deb|tgz, instead: that package installed and run in a fresh Debian root of
 that suite (install_in_root.py); exits 77 where such a root cannot be made.
 Prints every fault and exits 1 when there is one.
@@ -18,6 +21,7 @@ Prints every fault and exits 1 when there is one.
 import argparse
 import gzip
 import os
+import re
 import shlex
 import shutil
 import struct
@@ -35,6 +39,9 @@ import debian_root  # noqa: E402
 import install_in_root as in_root  # noqa: E402
 from desktop import Display, Failure, Screen, wait_for  # noqa: E402  the black-box harness's X server
 TITLE = "VORTELIN 2.0"
+# lintian --pedantic tags the package must not have: missing hardening, a desktop entry without
+# search words, an override that matches nothing.
+LINTIAN_UNWANTED = re.compile(r"^hardening-|^desktop-entry-lacks-keywords-entry$|^unused-override$|^mismatched-override$")
 faults = []
 
 
@@ -137,8 +144,7 @@ def check_linux(packages, args, scratch):
         return
 
     listed = [line.split()[-1] for line in run("dpkg-deb", "-c", deb).splitlines()]
-    overrides = "usr/share/lintian/overrides/vortelin"
-    expect_names(deb, [name[2:] for name in listed if not name.endswith("/") and name[2:] != overrides],
+    expect_names(deb, [name[2:] for name in listed if not name.endswith("/")],
                  [f"usr/{name}" for name in files] + etc)
     if run("dpkg-deb", "-f", deb, "Version").strip() != version:
         fault(f"{deb}: Version is not {version}")
@@ -146,17 +152,14 @@ def check_linux(packages, args, scratch):
     for library in ("libc6", "libx11-6"):
         if library not in depends:
             fault(f"{deb}: Depends does not name {library}: {depends.strip()}")
+    check_no_upper_bound(deb, depends, "libc6")
     # Loaded at run time, so no dependency of the ELF files.
     if "libxft2" not in run("dpkg-deb", "-f", deb, "Recommends"):
         fault(f"{deb}: Recommends does not name libxft2, which the error report loads")
     conffiles = run("dpkg-deb", "-I", deb, "conffiles").split()
     if sorted(conffiles) != sorted("/" + name for name in etc):
         fault(f"{deb}: conffiles are {conffiles}, not the launch files")
-    if shutil.which("lintian"):
-        report = subprocess.run(["lintian", deb], capture_output=True, text=True).stdout
-        errors = [line for line in report.splitlines() if line.startswith("E:")]
-        if errors:
-            fault(f"{deb}: lintian reports errors:\n  " + "\n  ".join(errors))
+    check_lintian(deb)
 
     root = os.path.join(scratch, "root")
     run("dpkg", "-x", deb, root)
@@ -185,6 +188,7 @@ def check_linux(packages, args, scratch):
             if section not in text:
                 fault(f"{manual}: does not mention {section.decode()}")
         start_from_entry(root, entry, launch_file, scratch)
+        check_binary(f"{root}/usr/bin/{program}", args.glibc_floor)
     for size in (16, 32, 48):
         icon = f"{root}/usr/share/icons/hicolor/{size}x{size}/apps/vortelin.png"
         if png_size(icon) != (size, size):
@@ -197,6 +201,8 @@ def check_linux(packages, args, scratch):
         for member in archive.getmembers():
             if member.isfile():
                 packed = archive.extractfile(member).read()
+                if member.name.startswith(top + "bin/"):
+                    check_binary(extracted(scratch, member.name, packed), args.glibc_floor)
                 name = "usr/" + member.name[len(top):]
                 with open(os.path.join(root, name), "rb") as unpacked:
                     if unpacked.read() != packed:
@@ -211,6 +217,68 @@ def install_in_root(packages, args):
     else:
         in_root.check_tarball(suite, packages[f"vortelin-{args.version}-linux-x86_64.tar.gz"],
                               args.deliverable, args.scratch, fault)
+
+
+def check_no_upper_bound(deb, depends, package):
+    """A bound from above ties the package to one release of the library: the next one cannot
+    install it."""
+    for relation in depends.split(","):
+        for alternative in relation.split("|"):
+            match = re.fullmatch(r"\s*(\S+)\s*(?:\(\s*([<>=]+)\s*([^)]*)\))?\s*", alternative)
+            if match and match[1] == package and match[2] in ("<<", "<=", "=", "<"):
+                fault(f"{deb}: Depends bounds {package} from above: {depends.strip()}")
+
+
+def check_lintian(deb):
+    if not shutil.which("lintian"):
+        print(f"skipped: lintian is not installed, {deb} is not checked with it")
+        return
+    report = subprocess.run(["lintian", "--pedantic", "--display-info", deb],
+                            capture_output=True, text=True).stdout
+    errors = [line for line in report.splitlines() if line.startswith("E:")]
+    if errors:
+        fault(f"{deb}: lintian reports errors:\n  " + "\n  ".join(errors))
+    unwanted = [line for line in report.splitlines()
+                if re.match(r"^[EWIPX]: ", line) and len(line.split()) > 2
+                and LINTIAN_UNWANTED.match(line.split()[2])]
+    if unwanted:
+        fault(f"{deb}: lintian --pedantic:\n  " + "\n  ".join(unwanted))
+
+
+def extracted(scratch, name, data):
+    path = os.path.join(scratch, "tarball", name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as out:
+        out.write(data)
+    os.chmod(path, 0o755)
+    return path
+
+
+def glibc_versions(binary):
+    """The C library's symbol versions the program asks for: those of its dynamic symbols and
+    those its version needs name, as the loader reads them."""
+    listing = run("readelf", "--dyn-syms", "--version-info", "--wide", binary)
+    return set(re.findall(r"\bGLIBC_([0-9][0-9.]*[0-9]|PRIVATE)\b", listing))
+
+
+def check_binary(binary, floor):
+    versions = glibc_versions(binary)
+    if not versions:
+        fault(f"{binary}: no GLIBC_ symbol versions found in its dynamic symbols")
+    if "PRIVATE" in versions:
+        fault(f"{binary}: refers to the C library's private symbols (GLIBC_PRIVATE)")
+    numbered = sorted((tuple(int(part) for part in v.split(".")) for v in versions if v != "PRIVATE"))
+    if floor and numbered and numbered[-1] > tuple(int(part) for part in floor.split(".")):
+        newest = ".".join(map(str, numbered[-1]))
+        fault(f"{binary}: needs GLIBC_{newest}, newer than the {floor} it is built to run on")
+    if not shutil.which("hardening-check"):
+        print(f"skipped: hardening-check (devscripts) is not installed, {binary} is not checked with it")
+        return
+    # Control-flow protection is left out: it is no part of Debian 12's default flags, and the
+    # C library's start files and static libraries the programs link carry none.
+    checked = subprocess.run(["hardening-check", "--nocfprotection", binary], capture_output=True, text=True)
+    if checked.returncode:
+        fault(f"{binary}: hardening-check:\n{checked.stdout.rstrip()}")
 
 
 def check_windows(packages, args, scratch):
@@ -270,6 +338,7 @@ def main():
     parser.add_argument("--deliverable", action="append", required=True,
                         type=lambda text: tuple(text.split(":", 1)))
     parser.add_argument("--launch-dir", default="/etc/vortelin")
+    parser.add_argument("--glibc-floor", help="the newest glibc version a Linux program may need (x.y)")
     parser.add_argument("--machine", choices=["i386", "x86-64"])
     parser.add_argument("--in-root", metavar="SUITE:deb|tgz",
                         help="instead of the checks above, install that package in a fresh Debian root")
