@@ -1,25 +1,34 @@
 #!/usr/bin/env bash
 # Builds all three targets and runs every test: linux natively (and once more with the sanitizers,
-# linux-asan), win64 under 64-bit Wine, win32 under 32-bit Wine (or, where the kernel cannot run
-# 32-bit programs, win32's static checks only, said so in one line), the packages of each build,
-# and the reproducibility check for linux and win32. Ends with CTest's summary and each build's
-# test time.
+# linux-asan), win64 under 64-bit Wine, win32 under 32-bit Wine (where the kernel cannot run
+# 32-bit programs, under qemu's emulation of them, or with only its static checks where there is
+# none; one line says which), the packages of each build, and the reproducibility check for linux
+# and win32. Ends with CTest's summary and each build's prefix and test times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
+# win32's tests run under the 32-bit Wine natively where the kernel runs 32-bit programs; else its
+# unit tests under qemu's i386 emulation where setup.sh could register it (each test program
+# once: tests/CMakeLists.txt); else only its static checks. One line says which.
 wine=tests/blackbox/wine.py
 run_win32=ON
+emulated=OFF
 if ! why=$(python3 "$wine" check-i386); then
-  echo "== win32: $why, so its tests are the static checks only"
-  run_win32=OFF
+  if emulator=$(python3 "$wine" check-i386-emulation); then
+    echo "== win32: $why, so its unit tests (each program once) run under $emulator"
+    emulated=ON
+  else
+    echo "== win32: $why, and $emulator, so its tests are the static checks only"
+    run_win32=OFF
+  fi
 fi
 
 jobs=$(nproc)
 for preset in linux linux-asan win64 win32; do
   echo "== build $preset"
   options=()
-  [ "$preset" = win32 ] && options=("-DVORTELIN_RUN_UNDER_WINE=$run_win32")
+  [ "$preset" = win32 ] && options=("-DVORTELIN_RUN_UNDER_WINE=$run_win32" "-DVORTELIN_WINE_EMULATED=$emulated")
   cmake --preset "$preset" "${options[@]}" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
@@ -29,22 +38,35 @@ done
 # cases run in wine sessions of their own.
 windows=(win64)
 [ "$run_win32" = ON ] && windows+=(win32)
+times=()
 server() { python3 "$wine" --prefix "build/$1/wineprefix" server "${@:2}" </dev/null >/dev/null 2>&1 || true; }
 trap 'for build in "${windows[@]}"; do server "$build" -k; done' EXIT
 for build in "${windows[@]}"; do
   machine=()
   [ "$build" = win32 ] && machine=(--i386)
+  started=$SECONDS
   python3 "$wine" --prefix "build/$build/wineprefix" "${machine[@]}" ensure
   server "$build" -p
+  times+=("$build prefix $((SECONDS - started)) s")
 done
 
 status=0
-times=()
 for preset in win32 win64 linux linux-asan; do
-  echo "== test $preset"
-  started=$SECONDS
-  ctest --preset "$preset" -j "$jobs" --timeout 300 || status=1
-  times+=("$preset $((SECONDS - started)) s")
+  selections=("")
+  timeout=300
+  # Under emulation a test program that runs all its cases in one start may take minutes. The
+  # black-box cases of the emulated set are not run here yet: `ctest --preset win32 -L emulated`.
+  if [ "$preset" = win32 ] && [ "$emulated" = ON ]; then
+    selections=("-LE blackbox")
+    timeout=1200
+  fi
+  for selection in "${selections[@]}"; do
+    echo "== test $preset${selection:+ ($selection)}"
+    started=$SECONDS
+    # shellcheck disable=SC2086  # a label option and its value, or nothing
+    ctest --preset "$preset" -j "$jobs" --timeout "$timeout" $selection || status=1
+    times+=("$preset${selection:+ ($selection)} $((SECONDS - started)) s")
+  done
 done
 echo "== test times: $(printf '%s; ' "${times[@]}")"
 

@@ -16,7 +16,7 @@ import time
 from pathlib import Path
 
 import wine
-from desktop import Display, Failure, expect_picture_soon, wait_for
+from desktop import Display, Failure, expect_picture_soon, scaled, wait_for
 
 TITLE = "VORTELIN 2.0"
 TITLE_PATTERN = "^VORTELIN 2\\.0$"
@@ -108,7 +108,7 @@ class Native(Backend):
 
     def wait_for_started_programs(self, timeout=30):
         """Returns once every program the launcher started has ended: they are ours to reap."""
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + scaled(timeout)
         ours = {p.pid for p in (*self.processes, *self.display.servers, *self.display.helpers)}
         while True:
             orphans = [pid for pid in children(os.getpid()) if pid not in ours]
@@ -117,7 +117,7 @@ class Native(Backend):
             for pid in orphans:
                 while os.waitpid(pid, os.WNOHANG) == (0, 0):
                     if time.monotonic() > deadline:
-                        raise Failure(f"a started program (pid {pid}) is still running {timeout} s later")
+                        raise Failure(f"a started program (pid {pid}) is still running {scaled(timeout)} s later")
                     time.sleep(0.1)
 
     # The error report: a dialog of our own, transient for the splash, named like the application;
@@ -269,7 +269,7 @@ class Wine(Backend):
 
     def run_tool(self, *command):
         status = subprocess.run([wine.program("wine64"), *command], cwd=self.work, env=self.env,
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=120).returncode
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=scaled(120)).returncode
         if status:
             raise Failure(f"{' '.join(command)} ended with status {status}")
 
@@ -290,15 +290,15 @@ class Wine(Backend):
         """The system's close command (WM_CLOSE, as Alt+F4 or the task bar give it) to the splash."""
         # Tried again while the splash window is not there yet: a minimised start shows none to wait for.
         wait_for("the close command to find the splash window",
-                 lambda: self.start(self.args.closer).wait(60) == 0, timeout=20)
+                 lambda: self.start(self.args.closer).wait(scaled(60)) == 0, timeout=20)
 
     def wait_for_started_programs(self, timeout=30):
         """Returns once every program of the case's wine session has ended: its server ends then."""
         try:
-            subprocess.run([wine.program("wineserver"), "-w"], env=self.env, timeout=timeout,
+            subprocess.run([wine.program("wineserver"), "-w"], env=self.env, timeout=scaled(timeout),
                            stdin=subprocess.DEVNULL, capture_output=True)
         except subprocess.TimeoutExpired:
-            raise Failure(f"a started program is still running {timeout} s later")
+            raise Failure(f"a started program is still running {scaled(timeout)} s later")
 
     # The error report is the system's message box: compared with one the system draws itself.
 
@@ -319,6 +319,17 @@ class Wine(Backend):
         text_area = reference.height - 32
         expect_picture_soon("error-report", lambda: self.display.screenshot(box).crop(0, 0, box.width, text_area),
                             reference.crop(0, 0, reference.width, text_area), self.work)
+
+    def close(self):
+        # A Windows program started by wine runs on in a process of its own when the wine
+        # command is killed; ending the session's server ends every program of the case.
+        if getattr(self, "env", None):
+            try:
+                subprocess.run([wine.program("wineserver"), "-k"], env=self.env, timeout=60,
+                               stdin=subprocess.DEVNULL, capture_output=True)
+            except subprocess.TimeoutExpired:
+                pass  # the case's own outcome stands; its processes are killed below all the same
+        super().close()
 
     def check_window(self, splash):
         if not [w for w in self.display.windows(TITLE_PATTERN) if w.size == (1, 1)]:
@@ -363,7 +374,7 @@ class Wine(Backend):
 def settled_screenshot(display, window, timeout=10):
     """A window's pixels once painting is over: two screenshots in a row that agree."""
     previous = display.screenshot(window)
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + scaled(timeout)
     while True:
         time.sleep(0.3)
         current = display.screenshot(window)

@@ -10,6 +10,9 @@ Adding a case:
      (desktop.py), t.start_splash() starts the program and waits for its window.
   2. Add a row: Case(name, function, screen=Screen(...), programs=BOTH or ONE,
      only="linux" or "windows" with reason="why the other platform cannot run it").
+     emulated=BOTH or ONE also runs it where the 32-bit Wine runs under emulation (the win32
+     build on a kernel that runs 64-bit code only), about a minute a program start: there the
+     other rows are registered, but not run.
   3. Re-run cmake (the table is read at configure time), then
      ctest --preset <build> -R blackbox.vortelin-start.<name>
 Wait for positive signs, not for time: after an action that must do nothing, give the close
@@ -24,7 +27,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from backends import ENDED, RECORD, SHOW_STATE, TITLE_PATTERN, check_report_pixels
-from desktop import Failure, Screen, decoded_picture, expect_picture_soon, log, wait_for
+from desktop import Failure, Screen, decoded_picture, expect_picture_soon, log, scaled, wait_for
 
 # What tells the deliverables apart: the launch file's name and the client width.
 PROGRAMS = {"vortelin-start": ("vortelin.ini", 350), "sarvonik-start": ("sarvonik.ini", 349)}
@@ -47,6 +50,8 @@ class Case:
     reason: str = ""
     # Why the case cannot run with the sanitizers built in, if it cannot.
     not_sanitized: str = ""
+    # The programs it runs for under emulation too.
+    emulated: tuple = ()
 
 
 class Test:
@@ -114,9 +119,9 @@ class Splash:
 
     def expect_exit(self, status, timeout=30):
         try:
-            self.process.wait(timeout)
+            self.process.wait(scaled(timeout))
         except subprocess.TimeoutExpired:
-            raise Failure(f"the program is still running {timeout} s later, expected to end with {status}")
+            raise Failure(f"the program is still running {scaled(timeout)} s later, expected to end with {status}")
         log(f"program ended with status {self.process.returncode}")
         if self.process.returncode != status:
             raise Failure(f"exit status {self.process.returncode}, expected {status}")
@@ -267,7 +272,7 @@ def error_report(message, hold_file=False):
             splash.expect_running()
         if holder:
             (t.work / "release.flag").write_bytes(b"")
-            holder.wait(30)
+            holder.wait(scaled(30))
         else:
             t.write_launch_file()
         splash.click()
@@ -704,12 +709,12 @@ XVFB_VARIANTS = "the X server's own Xinerama screens and a server without RandR 
 DIRECT_COLOR = "a DirectColor default visual is the X11 backend's to draw on; Wine chooses its own"
 
 CASES = [
-    Case("appearance", appearance),
+    Case("appearance", appearance, emulated=BOTH),
     Case("launch", launch),
     Case("clicks_that_start_nothing", clicks_that_start_nothing),
-    Case("close", close, programs=ONE),
+    Case("close", close, programs=ONE, emulated=ONE),
     Case("not_waited_for", not_waited_for, programs=ONE),
-    Case("missing_file", error_report("File not found."), programs=BOTH),
+    Case("missing_file", error_report("File not found."), programs=BOTH, emulated=("sarvonik-start",)),
     Case("file_in_use", error_report("I/O error 32.", hold_file=True), programs=ONE),
     Case("placement.small_screen", placement(layout(0, 0)), screen=Screen(320, 200), programs=ONE),
     Case("placement.primary_left", placement(layout(lambda w: (1280 - w) // 2, 387)),
@@ -730,7 +735,7 @@ CASES = [
          reason=NO_SHOW_COMMAND),
     Case("minimised_start", minimised_start, only="windows", reason=NO_SHOW_COMMAND),
     Case("started_show_state", started_show_state, programs=ONE, only="windows",
-         reason="a program started on Linux gets no show state"),
+         reason="a program started on Linux gets no show state", emulated=ONE),
     Case("eight_bit_screen", eight_bit_screen, screen=Screen(depth=8), only="linux", reason=WINE_8_BIT),
     Case("eight_bit_120_dpi", eight_bit_120_dpi, screen=Screen(depth=8, dpi=120), programs=ONE, only="linux",
          reason=WINE_8_BIT),
@@ -756,8 +761,9 @@ CASES = [
     Case("close_range_refused", close_range_refused, programs=ONE, only="linux",
          reason="close_range and system-call filters are Linux's"),
     Case("command_line_length", command_line_length, programs=ONE, only="windows",
-         reason="the 32,767-character limit is Windows'; Linux's is tested by line_past_the_longest_command"),
-    Case("planted_dll", planted_dll, programs=ONE, only="windows", reason="DLL search is Windows'"),
+         reason="the 32,767-character limit is Windows'; Linux's is tested by line_past_the_longest_command",
+         emulated=ONE),
+    Case("planted_dll", planted_dll, programs=ONE, only="windows", reason="DLL search is Windows'", emulated=ONE),
     Case("display_lost.server_ended", display_lost("server ended"), programs=ONE, only="linux",
          reason=WINE_X11),
     Case("display_lost.connection_killed", display_lost("connection killed"), programs=ONE, only="linux",

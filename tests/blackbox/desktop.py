@@ -16,6 +16,13 @@ class Failure(Exception):
 
 
 STARTED = time.monotonic()
+# Where the programs run far slower than natively (the 32-bit Wine under emulation), the build
+# gives the cases one factor for every wait: each timeout is multiplied by it.
+WAIT_SCALE = float(os.environ.get("VORTELIN_WAIT_SCALE") or 1)
+
+
+def scaled(seconds):
+    return seconds * WAIT_SCALE
 
 
 def log(event):
@@ -24,7 +31,7 @@ def log(event):
 
 def wait_for(what, probe, timeout=20.0):
     """The first true value probe() returns, polled until the timeout."""
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + scaled(timeout)
     while True:
         value = probe()
         if value:
@@ -86,7 +93,7 @@ class Image:
 def expect_picture_soon(what, grab, expected, work, timeout=10):
     """The pixels grab() returns equal the expected ones within the timeout: a paint may come
     a moment after its window. On failure both pictures are left in the work folder."""
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + scaled(timeout)
     seen = grab()
     while seen.differing_pixels(expected) and time.monotonic() < deadline:
         time.sleep(0.2)

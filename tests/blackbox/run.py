@@ -2,7 +2,8 @@
 """Runs one black-box case (cases.py) against one build's program, as CTest does:
 
   run.py <case> --program vortelin-start --backend native|wine --exe <program> ... --work-dir <dir>
-  run.py --list     every program and case of the table, one "program:case" a line
+  run.py --list     every program and case of the table, one "program:case:" a line, ending in
+                    "emulated" when it runs under emulation too
 
 --under "valgrind --error-exitcode=86 ..." (native only) runs the program under that command: a
 case then passes only if the program still behaves and the command reports nothing.
@@ -29,7 +30,7 @@ def main(argv):
     if argv == ["--list"]:
         for case in CASES:
             for program in case.programs:
-                print(f"{program}:{case.name}")
+                print(f"{program}:{case.name}:{'emulated' if program in case.emulated else ''}")
         return 0
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=[case.name for case in CASES])

@@ -9,8 +9,12 @@ emulator), the black-box cases, and the test command's long-lived wine server.
                                                       --i386: the build's programs are 32-bit)
   wine.py --prefix P [--i386] ensure                  makes or repairs P
   wine.py --prefix P server [ARGS...]                 runs P's wineserver: -p keeps it up, -k ends it
-  wine.py check-i386                         exit 0 when this kernel runs 32-bit x86 programs;
-                                             otherwise prints why, exit 1
+  wine.py check-i386                         exit 0 when this kernel runs 32-bit x86 programs
+                                             itself; otherwise prints why, exit 1
+  wine.py check-i386-emulation               exit 0 when 32-bit x86 programs run through an
+                                             emulator registered in binfmt_misc, as Wine needs it
+                                             (flags F and P), and prints which; otherwise prints
+                                             why, exit 1
 """
 
 import fcntl
@@ -64,7 +68,8 @@ def ensure(prefix, i386=False):
         if not ready(prefix, i386):
             # Made without a display: wineboot shows no window, and no desktop gets bound to one.
             headless = environment(prefix, {k: v for k, v in os.environ.items() if k != "DISPLAY"})
-            subprocess.run([program("wine64"), "wineboot", "-u"], env=headless, timeout=600, **QUIET)
+            # Minutes natively, a quarter of an hour with the 32-bit half under emulation on a busy machine.
+            subprocess.run([program("wine64"), "wineboot", "-u"], env=headless, timeout=1800, **QUIET)
             try:  # the registry is on disk once the server has ended
                 subprocess.run([program("wineserver"), "-w"], env=headless, timeout=120, **QUIET)
             except subprocess.TimeoutExpired:
@@ -89,35 +94,98 @@ def session(shared, path, i386=False):
     return path
 
 
-# The smallest i386 Linux program: one ELF header, one program header, and exit(42).
-def tiny_i386_program():
+# The smallest i386 Linux program: one ELF header, one program header, and exit(42). The
+# kernel's own loader reads no padding byte of the header's identification; an emulator's
+# binfmt_misc entry (qemu's masks) wants them all zero, so a program with a padding byte set
+# is run by the kernel itself or not at all.
+def tiny_i386_program(native_only):
     base, code = 0x08048000, bytes.fromhex("b801000000" "bb2a000000" "cd80")
     size = 52 + 32 + len(code)
 
-    header = b"\x7fELF\x01\x01\x01" + bytes(9) + struct.pack(
+    identification = b"\x7fELF\x01\x01\x01" + bytes(8) + (b"\x01" if native_only else b"\x00")
+    header = identification + struct.pack(
         "<HHIIIIIHHHHHH", 2, 3, 1, base + 84, 52, 0, 0, 52, 32, 1, 0, 0, 0)
     segment = struct.pack("<IIIIIIII", 1, 0, base, base, size, size, 5, 0x1000)
-    return header + segment + code
+    return header, header + segment + code
+
+
+def run_tiny_i386_program(native_only):
+    """The tiny program's exit status, or why it could not start."""
+    header, program = tiny_i386_program(native_only)
+    with tempfile.TemporaryDirectory() as folder:
+        exe = Path(folder) / "exit42"
+        exe.write_bytes(program)
+        exe.chmod(0o755)
+        try:
+            return header, subprocess.run([str(exe)], **QUIET).returncode
+        except OSError as error:
+            return header, error.strerror
 
 
 def check_i386():
-    with tempfile.TemporaryDirectory() as folder:
-        exe = Path(folder) / "exit42"
-        exe.write_bytes(tiny_i386_program())
-        exe.chmod(0o755)
-        try:
-            status = subprocess.run([str(exe)], **QUIET).returncode
-        except OSError as error:
-            status = error.strerror
+    _, status = run_tiny_i386_program(native_only=True)
     if status != 42:
         print(f"this kernel cannot run 32-bit x86 programs (a tiny i386 program gave: {status})")
         return 1
     return 0
 
 
+BINFMT_MISC = Path("/proc/sys/fs/binfmt_misc")
+
+
+def binfmt_entries():
+    """The enabled binfmt_misc entries: name and fields (interpreter, flags, offset, magic, mask)."""
+    try:
+        names = [p for p in BINFMT_MISC.iterdir() if p.name not in ("register", "status")]
+    except OSError:
+        return []
+    entries = []
+    for path in names:
+        try:
+            lines = path.read_text().splitlines()
+        except OSError:
+            continue
+        if lines[:1] == ["enabled"]:
+            fields = (line.split(" ", 1) for line in lines[1:] if " " in line)  # "flags: FP"
+            entries.append((path.name, {key.rstrip(":"): value for key, value in fields}))
+    return entries
+
+
+def matches(entry, header):
+    if "magic" not in entry:
+        return False
+    magic = bytes.fromhex(entry["magic"])
+    mask = bytes.fromhex(entry.get("mask", "ff" * len(magic)))
+    start = int(entry.get("offset", "0"))
+    part = header[start:start + len(magic)]
+    return len(part) == len(magic) and all(b & m == c & m for b, c, m in zip(part, magic, mask))
+
+
+def check_i386_emulation():
+    header, status = run_tiny_i386_program(native_only=False)
+    found = [(name, entry) for name, entry in binfmt_entries() if matches(entry, header)]
+    if status != 42 or not found:
+        print(f"no emulator runs 32-bit x86 programs here (a tiny i386 program gave: {status}; "
+              f"binfmt_misc entries for it: {len(found)})")
+        return 1
+    name, entry = found[0]
+    flags = entry.get("flags", "")
+    # F: the emulator opened once, at the registration, so it is found from any root and mount
+    # namespace; P: a program's argv[0] passed on as given. Wine's 32-bit loader under qemu
+    # starts itself and its children only with both.
+    if not {"F", "P"} <= set(flags):
+        print(f"32-bit x86 programs run under {entry['interpreter']} (binfmt_misc {name}), but without "
+              f"the flags F and P Wine needs (flags: {flags or 'none'})")
+        return 1
+    print(f"{entry['interpreter']} (binfmt_misc {name}, flags {flags})")
+    return 0
+
+
 def main(argv):
     if argv[:1] == ["check-i386"]:
         return check_i386()
+    if argv[:1] == ["check-i386-emulation"]:
+        return check_i386_emulation()
     if len(argv) < 3 or argv[0] != "--prefix":
         raise SystemExit(__doc__)
     prefix, rest = Path(argv[1]), argv[2:]
@@ -126,8 +194,8 @@ def main(argv):
     if command == "ensure":
         ensure(prefix, i386)
         return 0
-    if command == "server":
-        os.execve(program("wineserver"), ["wineserver", *rest], environment(prefix))
+    if command == "server":  # which takes only an absolute prefix
+        os.execve(program("wineserver"), ["wineserver", *rest], environment(prefix.resolve()))
     if command == "run":
         env = environment(ensure(prefix, i386))
         os.execve(program("wine64"), ["wine64", *rest], env)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "InOutError.h"
@@ -29,6 +30,14 @@ TEST(InOutErrorMessage, TableOfCodes)
 }
 
 class IoErrors : public ScratchDir {};
+
+// The waits for another program, 30 s natively, last this many times longer where the
+// test command says programs run slower (the 32-bit build under emulation).
+double wait_scale()
+{
+    const char* scale = std::getenv("VORTELIN_WAIT_SCALE");
+    return scale && std::atof(scale) > 0 ? std::atof(scale) : 1;
+}
 
 TEST_F(IoErrors, MissingFileIsFileNotFound)
 {
@@ -61,7 +70,7 @@ TEST_F(IoErrors, FileHeldOpenForWritingIsASharingViolation)
     write_file("launch.ini", "x\n");
     const std::string holder = (previous_dir() / HOLDER_NAME).string();
     platform::start_command(("\"" + holder + "\" launch.ini ready stop").c_str(), 0);
-    for (int i = 0; i < 300 && !std::filesystem::exists("ready"); ++i)
+    for (int i = 0; i < 300 * wait_scale() && !std::filesystem::exists("ready"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_TRUE(std::filesystem::exists("ready")) << "the holder did not start: " << holder;
 
@@ -75,7 +84,7 @@ TEST_F(IoErrors, FileHeldOpenForWritingIsASharingViolation)
 
     write_file("stop", "");
     int code = -1;
-    for (int i = 0; i < 300 && code != 0; ++i) {
+    for (int i = 0; i < 300 * wait_scale() && code != 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         code = error_code_of("launch.ini");
     }
