@@ -9,14 +9,14 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 # win32's tests run under the 32-bit Wine natively where the kernel runs 32-bit programs; else its
-# unit tests under qemu's i386 emulation where setup.sh could register it (each test program
-# once: tests/CMakeLists.txt); else only its static checks. One line says which.
+# unit tests and the emulated set of cases under qemu's i386 emulation where setup.sh could
+# register it (tests/CMakeLists.txt); else only its static checks. One line says which.
 wine=tests/blackbox/wine.py
 run_win32=ON
 emulated=OFF
 if ! why=$(python3 "$wine" check-i386); then
   if emulator=$(python3 "$wine" check-i386-emulation); then
-    echo "== win32: $why, so its unit tests (each program once) run under $emulator"
+    echo "== win32: $why, so its unit tests (each program once) and the cases labelled emulated run under $emulator"
     emulated=ON
   else
     echo "== win32: $why, and $emulator, so its tests are the static checks only"
@@ -54,10 +54,10 @@ status=0
 for preset in win32 win64 linux linux-asan; do
   selections=("")
   timeout=300
-  # Under emulation a test program that runs all its cases in one start may take minutes. The
-  # black-box cases of the emulated set are not run here yet: `ctest --preset win32 -L emulated`.
+  # Under emulation the unit tests and the cases are timed apart, as the stage has a budget, and
+  # a test program that runs all its cases in one start may take minutes.
   if [ "$preset" = win32 ] && [ "$emulated" = ON ]; then
-    selections=("-LE blackbox")
+    selections=("-LE blackbox" "-L emulated")
     timeout=1200
   fi
   for selection in "${selections[@]}"; do
