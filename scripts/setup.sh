@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Installs what the builds need on a Debian 12 machine, as root or as a sudo user.
 #
-#   bash scripts/setup.sh linux   the Linux build, its packages and the demo (scripts/run.sh)
+#   bash scripts/setup.sh linux   the native Linux build and the demo (scripts/run.sh)
+#   bash scripts/setup.sh dist    also the shipped Linux build and its packages (preset linux-dist)
 #   bash scripts/setup.sh         everything: also the two Windows builds and all the tests
 #
-# What is already there is skipped, so running it again costs a few seconds. The mingw
-# libraries go to $VORTELIN_DEPS (default /opt/vortelin-deps, the same default as the
-# Windows toolchain files in cmake/).
+# What is already there is skipped, so running it again costs a few seconds. The Debian 11
+# build root and the mingw libraries go to $VORTELIN_DEPS (default /opt/vortelin-deps, the same
+# default as the toolchain files in cmake/).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 deps=${VORTELIN_DEPS:-/opt/vortelin-deps}
 part=${1:-all}
 case $part in
-  linux | all) ;;
-  *) echo "usage: setup.sh [linux|all]" >&2; exit 2 ;;
+  linux | dist | all) ;;
+  *) echo "usage: setup.sh [linux|dist|all]" >&2; exit 2 ;;
 esac
 
 # The Linux build with its unit tests, its packages' icons, and the demo on a private Xvfb.
@@ -24,6 +25,8 @@ linux_packages=(
   icoutils dpkg-dev python3
   xvfb xdotool x11-utils imagemagick fonts-dejavu-core
 )
+# The shipped Linux build: the host's clang compiles against a Debian 11 root made by debootstrap.
+dist_packages=(clang debootstrap)
 # The thread model of the mingw-w64 compilers that cmake/mingw.cmake names. The libraries
 # below record it, and are built again when it changes.
 mingw_threads=win32
@@ -35,10 +38,10 @@ test_packages=(
   qemu-user-static binfmt-support
   fontconfig strace valgrind
   fonts-ebgaramond fonts-lato
-  desktop-file-utils lintian fakeroot
-  debootstrap
+  desktop-file-utils lintian fakeroot devscripts
 )
 packages=("${linux_packages[@]}")
+[ "$part" = linux ] || packages+=("${dist_packages[@]}")
 [ "$part" = all ] && packages+=("${test_packages[@]}")
 
 # Every step that writes outside the tree goes through here.
@@ -56,6 +59,47 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 [ "$part" = linux ] && exit 0
+
+# The logs stay in the tree, where the calling user may write.
+logs=$here/build/setup-logs
+mkdir -p "$logs"
+
+# The root the shipped Linux programs are built against (cmake/linux-sysroot-bullseye.cmake):
+# Debian 11's C library (glibc 2.31), GCC 10's C++ runtime and libgcc, and the headers and
+# libraries the build and its tests link. Made again when the list changes.
+sysroot_packages=(libc6-dev libstdc++-10-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
+  libxft-dev libfontconfig-dev libjpeg62-turbo-dev libgtest-dev libgmock-dev libseccomp-dev)
+make_sysroot() {
+  local root=$deps/sysroot-bullseye record="bullseye ${sysroot_packages[*]}"
+  [ "$(cat "$root/.vortelin-packages" 2>/dev/null)" = "$record" ] && return 0
+  local mirror
+  # The archive this machine installs from; one of the two source files may be missing.
+  mirror=$({ sed -n -E 's/^(URIs:[[:space:]]*|deb[[:space:]]+)(https?:[^[:space:]]*\/debian)\/?([[:space:]].*)?$/\2/p' \
+             /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null || true; } | head -n 1)
+  mirror=${mirror:-http://deb.debian.org/debian}
+  echo "setup: making the Debian 11 build root $root from $mirror (debootstrap, a few minutes)"
+  as_root rm -rf "$root.new"
+  local list
+  list=$(IFS=,; echo "${sysroot_packages[*]}")
+  if ! as_root debootstrap --variant=minbase --include="$list" bullseye "$root.new" "$mirror" \
+       >"$logs/sysroot-bullseye.log" 2>&1; then
+    echo "setup: debootstrap of bullseye failed:" >&2
+    tail -n 20 "$logs/sysroot-bullseye.log" >&2
+    exit 1
+  fi
+  # Links to absolute paths (libm.so -> /lib/...) would take the linker out of the root, to the
+  # host's newer libraries: each is made relative, inside the root.
+  local link
+  while IFS= read -r link; do
+    as_root ln -sfn "$(realpath -s -m --relative-to="$(dirname "$link")" "$root.new$(readlink "$link")")" "$link"
+  done < <(as_root find "$root.new" -type l -lname '/*')
+  as_root find "$root.new/var/cache/apt/archives" -name '*.deb' -delete
+  echo "$record" | as_root tee "$root.new/.vortelin-packages" >/dev/null
+  as_root rm -rf "$root"
+  as_root mv "$root.new" "$root"
+}
+make_sysroot
+[ "$part" = dist ] && exit 0
 
 # The 32-bit deliverable's tests run under Debian's 32-bit Wine, from the i386 architecture.
 if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'ok installed'; then
@@ -96,9 +140,6 @@ fi
 # The source package is fetched from the suite this machine runs.
 suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$suite" ] || { echo "setup: /etc/os-release names no VERSION_CODENAME" >&2; exit 1; }
-# The logs stay in the tree, where the calling user may write.
-logs=$here/build/setup-logs
-mkdir -p "$logs"
 
 # Debian's own source package of libjpeg-turbo, built static with its SIMD code for each mingw target.
 build_libjpeg() {
