@@ -3,14 +3,14 @@
 # and depths, builds each preset in both with its packages, and compares the executables and
 # packages byte for byte. Exits 1 and names the files that differ.
 #
-#   bash scripts/check-reproducible.sh [preset...]     (default: linux win64 win32; HEAD)
+#   bash scripts/check-reproducible.sh [preset...]     (default: linux-dist win64 win32; HEAD)
 #
 # The tests are left out of these builds (BUILD_TESTING=OFF): they are not shipped.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 commit=${COMMIT:-$(git -C "$repo" rev-parse HEAD)}
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(linux win64 win32)
+[ ${#presets[@]} -gt 0 ] || presets=(linux-dist win64 win32)
 jobs=${JOBS:-$(nproc)}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vortelin-reproducible.XXXXXX")

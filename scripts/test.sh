@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds all three targets and runs every test: linux natively (and once more with the sanitizers,
-# linux-asan), win64 under 64-bit Wine, win32 under 32-bit Wine (where the kernel cannot run
-# 32-bit programs, under qemu's emulation of them, or with only its static checks where there is
-# none; one line says which), the packages of each build, and the reproducibility check for linux
-# and win32. Ends with CTest's summary and each build's prefix and test times.
+# linux-asan), the shipped Linux programs (linux-dist, against Debian 11's C library: unit tests,
+# the black-box cases and its packages), win64 under 64-bit Wine, win32 under 32-bit Wine (where
+# the kernel cannot run 32-bit programs, under qemu's emulation of them, or with only its static
+# checks where there is none; one line says which), the packages of each build, and the
+# reproducibility check for linux-dist and win32. Ends with CTest's summary and each build's
+# prefix and test times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -25,7 +27,7 @@ if ! why=$(python3 "$wine" check-i386); then
 fi
 
 jobs=$(nproc)
-for preset in linux linux-asan win64 win32; do
+for preset in linux linux-dist linux-asan win64 win32; do
   echo "== build $preset"
   options=()
   [ "$preset" = win32 ] && options=("-DVORTELIN_RUN_UNDER_WINE=$run_win32" "-DVORTELIN_WINE_EMULATED=$emulated")
@@ -51,7 +53,7 @@ for build in "${windows[@]}"; do
 done
 
 status=0
-for preset in win32 win64 linux linux-asan; do
+for preset in win32 win64 linux linux-dist linux-asan; do
   selections=("")
   timeout=300
   # Under emulation the unit tests and the cases are timed apart, as the stage has a budget, and
@@ -70,7 +72,8 @@ for preset in win32 win64 linux linux-asan; do
 done
 echo "== test times: $(printf '%s; ' "${times[@]}")"
 
-# Two more builds of this commit, for the deliverable and for Linux, compared byte for byte.
+# Two more builds of this commit, for the deliverable and for the shipped Linux programs,
+# compared byte for byte.
 echo "== reproducible builds"
-bash scripts/check-reproducible.sh linux win32 || status=1
+bash scripts/check-reproducible.sh linux-dist win32 || status=1
 exit $status
