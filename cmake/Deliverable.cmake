@@ -47,6 +47,9 @@ function(add_splash_deliverable name)
   else()
     configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/resources.S.in ${gen}/resources.S @ONLY)
     set(resources ${gen}/resources.S)
+    # Data only, so no debug information: clang's assembler would write the build folder's
+    # absolute path into it (it maps no file prefixes), and two builds would differ.
+    set_property(SOURCE ${resources} APPEND PROPERTY COMPILE_OPTIONS -g0)
   endif()
   set_property(SOURCE ${resources} APPEND PROPERTY OBJECT_DEPENDS
     ${FORM_FILE} ${ICON_FILE})
