@@ -49,6 +49,11 @@ for build in "${windows[@]}"; do
   started=$SECONDS
   python3 "$wine" --prefix "build/$build/wineprefix" "${machine[@]}" ensure
   server "$build" -p
+  # The first program in a prefix starts its services (services.exe, winedevice, rpcss), which
+  # stay up with the kept server and hold that program's output open: started by a test, they
+  # would keep CTest waiting for the end of its output until the time limit. So they are started
+  # here, by a program whose output goes nowhere.
+  python3 "$wine" --prefix "build/$build/wineprefix" "${machine[@]}" run cmd /c exit </dev/null >/dev/null 2>&1 || true
   times+=("$build prefix $((SECONDS - started)) s")
 done
 
