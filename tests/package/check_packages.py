@@ -159,7 +159,7 @@ def check_linux(packages, args, scratch):
     conffiles = run("dpkg-deb", "-I", deb, "conffiles").split()
     if sorted(conffiles) != sorted("/" + name for name in etc):
         fault(f"{deb}: conffiles are {conffiles}, not the launch files")
-    check_lintian(deb)
+    check_lintian(deb, args.without_fortify)
 
     root = os.path.join(scratch, "root")
     run("dpkg", "-x", deb, root)
@@ -188,7 +188,7 @@ def check_linux(packages, args, scratch):
             if section not in text:
                 fault(f"{manual}: does not mention {section.decode()}")
         start_from_entry(root, entry, launch_file, scratch)
-        check_binary(f"{root}/usr/bin/{program}", args.glibc_floor)
+        check_binary(f"{root}/usr/bin/{program}", args.glibc_floor, args.without_fortify)
     for size in (16, 32, 48):
         icon = f"{root}/usr/share/icons/hicolor/{size}x{size}/apps/vortelin.png"
         if png_size(icon) != (size, size):
@@ -202,7 +202,7 @@ def check_linux(packages, args, scratch):
             if member.isfile():
                 packed = archive.extractfile(member).read()
                 if member.name.startswith(top + "bin/"):
-                    check_binary(extracted(scratch, member.name, packed), args.glibc_floor)
+                    check_binary(extracted(scratch, member.name, packed), args.glibc_floor, args.without_fortify)
                 name = "usr/" + member.name[len(top):]
                 with open(os.path.join(root, name), "rb") as unpacked:
                     if unpacked.read() != packed:
@@ -229,7 +229,7 @@ def check_no_upper_bound(deb, depends, package):
                 fault(f"{deb}: Depends bounds {package} from above: {depends.strip()}")
 
 
-def check_lintian(deb):
+def check_lintian(deb, without_fortify):
     if not shutil.which("lintian"):
         print(f"skipped: lintian is not installed, {deb} is not checked with it")
         return
@@ -240,7 +240,8 @@ def check_lintian(deb):
         fault(f"{deb}: lintian reports errors:\n  " + "\n  ".join(errors))
     unwanted = [line for line in report.splitlines()
                 if re.match(r"^[EWIPX]: ", line) and len(line.split()) > 2
-                and LINTIAN_UNWANTED.match(line.split()[2])]
+                and LINTIAN_UNWANTED.match(line.split()[2])
+                and not (without_fortify and line.split()[2] == "hardening-no-fortify-functions")]
     if unwanted:
         fault(f"{deb}: lintian --pedantic:\n  " + "\n  ".join(unwanted))
 
@@ -261,7 +262,7 @@ def glibc_versions(binary):
     return set(re.findall(r"\bGLIBC_([0-9][0-9.]*[0-9]|PRIVATE)\b", listing))
 
 
-def check_binary(binary, floor):
+def check_binary(binary, floor, without_fortify=False):
     versions = glibc_versions(binary)
     if not versions:
         fault(f"{binary}: no GLIBC_ symbol versions found in its dynamic symbols")
@@ -276,7 +277,8 @@ def check_binary(binary, floor):
         return
     # Control-flow protection is left out: it is no part of Debian 12's default flags, and the
     # C library's start files and static libraries the programs link carry none.
-    checked = subprocess.run(["hardening-check", "--nocfprotection", binary], capture_output=True, text=True)
+    options = ["--nocfprotection"] + (["--nofortify"] if without_fortify else [])
+    checked = subprocess.run(["hardening-check", *options, binary], capture_output=True, text=True)
     if checked.returncode:
         fault(f"{binary}: hardening-check:\n{checked.stdout.rstrip()}")
 
@@ -338,6 +340,8 @@ def main():
     parser.add_argument("--deliverable", action="append", required=True,
                         type=lambda text: tuple(text.split(":", 1)))
     parser.add_argument("--launch-dir", default="/etc/vortelin")
+    parser.add_argument("--without-fortify", action="store_true",
+                        help="the build leaves out the checked C library functions (sanitized builds)")
     parser.add_argument("--glibc-floor", help="the newest glibc version a Linux program may need (x.y)")
     parser.add_argument("--machine", choices=["i386", "x86-64"])
     parser.add_argument("--in-root", metavar="SUITE:deb|tgz",
