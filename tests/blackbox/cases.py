@@ -33,6 +33,8 @@ from desktop import Failure, Screen, decoded_picture, expect_picture_soon, log, 
 PROGRAMS = {"vortelin-start": ("vortelin.ini", 350), "sarvonik-start": ("sarvonik.ini", 349)}
 BOTH = tuple(PROGRAMS)
 ONE = ("vortelin-start",)
+# The other deliverable alone: under emulation, where each start is dear, its own launch file once.
+OTHER = ("sarvonik-start",)
 CLIENT_HEIGHT = 250
 PICTURE = (350, 250)
 # Show commands of a program's start-up information, as a shortcut passes them.
@@ -714,7 +716,7 @@ CASES = [
     Case("clicks_that_start_nothing", clicks_that_start_nothing),
     Case("close", close, programs=ONE, emulated=ONE),
     Case("not_waited_for", not_waited_for, programs=ONE),
-    Case("missing_file", error_report("File not found."), programs=BOTH),
+    Case("missing_file", error_report("File not found."), programs=BOTH, emulated=OTHER),
     Case("file_in_use", error_report("I/O error 32.", hold_file=True), programs=ONE),
     Case("placement.small_screen", placement(layout(0, 0)), screen=Screen(320, 200), programs=ONE),
     Case("placement.primary_left", placement(layout(lambda w: (1280 - w) // 2, 387)),
@@ -734,7 +736,7 @@ CASES = [
     Case("maximised_start", maximised_start, screen=Screen(window_manager=True), only="windows",
          reason=NO_SHOW_COMMAND),
     Case("minimised_start", minimised_start, only="windows", reason=NO_SHOW_COMMAND),
-    Case("started_show_state", started_show_state, programs=ONE, only="windows",
+    Case("started_show_state", started_show_state, programs=ONE, emulated=ONE, only="windows",
          reason="a program started on Linux gets no show state"),
     Case("eight_bit_screen", eight_bit_screen, screen=Screen(depth=8), only="linux", reason=WINE_8_BIT),
     Case("eight_bit_120_dpi", eight_bit_120_dpi, screen=Screen(depth=8, dpi=120), programs=ONE, only="linux",
@@ -760,9 +762,9 @@ CASES = [
          reason="Windows programs inherit no signal dispositions"),
     Case("close_range_refused", close_range_refused, programs=ONE, only="linux",
          reason="close_range and system-call filters are Linux's"),
-    Case("command_line_length", command_line_length, programs=ONE, only="windows",
+    Case("command_line_length", command_line_length, programs=ONE, emulated=ONE, only="windows",
          reason="the 32,767-character limit is Windows'; Linux's is tested by line_past_the_longest_command"),
-    Case("planted_dll", planted_dll, programs=ONE, only="windows", reason="DLL search is Windows'"),
+    Case("planted_dll", planted_dll, programs=ONE, emulated=ONE, only="windows", reason="DLL search is Windows'"),
     Case("display_lost.server_ended", display_lost("server ended"), programs=ONE, only="linux",
          reason=WINE_X11),
     Case("display_lost.connection_killed", display_lost("connection killed"), programs=ONE, only="linux",
