@@ -5,10 +5,28 @@
 # The window description (splash/Unit1.dfm.in) gets the two sizes and the splash picture filled
 # in (cmake/form_description.cmake, at build time), is converted from that text into the binary
 # form stream (cmake/FormConverter.cmake), and the stream is linked into the executable with the
-# icon: as Windows resources, or as linked-in data.
+# icon: as Windows resources, with the application manifest, or as linked-in data.
 
 set(SPLASH_DIR ${CMAKE_CURRENT_LIST_DIR}/../splash)
 set(ASSETS_DIR ${CMAKE_CURRENT_LIST_DIR}/../assets)
+
+if(WIN32)
+  # The project's version in four fields, as Windows shows it.
+  set(version_fields "")
+  foreach(part MAJOR MINOR PATCH TWEAK)
+    set(field "${PROJECT_VERSION_${part}}")
+    if(field STREQUAL "")
+      set(field 0)
+    endif()
+    list(APPEND version_fields ${field})
+  endforeach()
+  list(JOIN version_fields "," WINDOWS_VERSION_FIELDS)
+  list(JOIN version_fields "." MANIFEST_VERSION)
+  # One application manifest for every deliverable: what they declare of themselves does not
+  # differ. The black-box cases' reference message box carries it too.
+  set(SPLASH_MANIFEST ${CMAKE_BINARY_DIR}/application.manifest)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/application.manifest.in ${SPLASH_MANIFEST} @ONLY)
+endif()
 
 function(add_splash_deliverable name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "LAUNCH_FILE;CLIENT_WIDTH;IMAGE_HEIGHT" "")
@@ -30,18 +48,10 @@ function(add_splash_deliverable name)
   set(ICON_FILE ${ASSETS_DIR}/icon.ico)
   set(FORM_FILE ${gen}/Unit1.bin)
   if(WIN32)
-    # The version resource: the project's version, four fields as Windows shows them.
     set(DELIVERABLE ${name})
     set(FILE_DESCRIPTION "VORTELIN 2.0 splash launcher, starts the first line of ${arg_LAUNCH_FILE}")
-    set(VERSION_FIELDS "")
-    foreach(part MAJOR MINOR PATCH TWEAK)
-      set(field "${PROJECT_VERSION_${part}}")
-      if(field STREQUAL "")
-        set(field 0)
-      endif()
-      list(APPEND VERSION_FIELDS ${field})
-    endforeach()
-    list(JOIN VERSION_FIELDS "," VERSION_FIELDS)
+    set(VERSION_FIELDS ${WINDOWS_VERSION_FIELDS})
+    set(MANIFEST_FILE ${SPLASH_MANIFEST})
     configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/resources.rc.in ${gen}/resources.rc @ONLY)
     set(resources ${gen}/resources.rc)
   else()
@@ -52,7 +62,7 @@ function(add_splash_deliverable name)
     set_property(SOURCE ${resources} APPEND PROPERTY COMPILE_OPTIONS -g0)
   endif()
   set_property(SOURCE ${resources} APPEND PROPERTY OBJECT_DEPENDS
-    ${FORM_FILE} ${ICON_FILE})
+    ${FORM_FILE} ${ICON_FILE} ${MANIFEST_FILE})
 
   add_executable(${name} WIN32 ${SPLASH_DIR}/main.cpp ${SPLASH_DIR}/Unit1.cpp ${resources} ${FORM_FILE})
   target_include_directories(${name} PRIVATE ${SPLASH_DIR})
@@ -67,7 +77,7 @@ function(add_splash_deliverable name)
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed)
   endif()
   set_target_properties(${name} PROPERTIES
-    SPLASH_RESOURCES ${resources} SPLASH_RESOURCE_DEPENDS "${FORM_FILE};${ICON_FILE}")
+    SPLASH_RESOURCES ${resources} SPLASH_RESOURCE_DEPENDS "${FORM_FILE};${ICON_FILE};${MANIFEST_FILE}")
   install_deliverable(${name} ${arg_LAUNCH_FILE})
 endfunction()
 

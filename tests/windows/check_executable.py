@@ -8,8 +8,9 @@ The machine and format (PE32 or PE32+), the GUI subsystem, that every imported D
 the system's own, that every imported function is in the list of imports (imports.csv: each with
 the oldest Windows that exports it) and none is newer than the floor, the oldest Windows the build
 runs on, and that the header's operating-system and subsystem versions are that floor's, the icon group MAINICON (48, 32 and 16 pixels, 256 colours, language Czech),
-the window description TFORM1 (a binary form stream) carrying the picture and the deliverable's width, no manifest
-that declares DPI awareness, no link time in the header, and the version resource (Czech, the project's version, the product
+the window description TFORM1 (a binary form stream) carrying the picture and the deliverable's width, the application
+manifest (resource 1 of type 24: run as the invoker, written for Windows Vista to 11, Common Controls 6, and declared
+DPI-unaware), no link time in the header, and the version resource (Czech, the project's version, the product
 name and the file's own name). Prints every fault and exits 1 when there is one.
 """
 
@@ -19,6 +20,7 @@ import os
 import re
 import struct
 import sys
+import xml.etree.ElementTree as ElementTree
 
 MACHINES = {"i386": (0x14C, 0x10B, "PE32"), "x86-64": (0x8664, 0x20B, "PE32+")}
 SUBSYSTEM_GUI = 2
@@ -31,6 +33,7 @@ WINDOWS_ORDER = [name for name, _ in WINDOWS]
 NT_VERSION = dict(WINDOWS)
 RT_ICON, RT_GROUP_ICON, RT_RCDATA, RT_VERSION, RT_MANIFEST = 3, 14, 10, 16, 24
 LANG_CZECH = 0x405
+LANG_NEUTRAL = 0
 
 
 class PeFile:
@@ -246,6 +249,64 @@ def check_form(form_stream, picture, client_width):
     return faults
 
 
+# The namespaces Windows reads each part of an application manifest in: an element in any other
+# is passed over without a word.
+ASM_V1, ASM_V3 = "urn:schemas-microsoft-com:asm.v1", "urn:schemas-microsoft-com:asm.v3"
+COMPATIBILITY = "urn:schemas-microsoft-com:compatibility.v1"
+WINDOWS_SETTINGS_2005 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings"
+SUPPORTED_OS = {"{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Vista", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "7",
+                "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "8", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "8.1",
+                "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "10 and 11"}
+COMMON_CONTROLS_6 = {"type": "win32", "name": "Microsoft.Windows.Common-Controls", "version": "6.0.0.0",
+                     "processorArchitecture": "*", "publicKeyToken": "6595b64144ccf1df", "language": "*"}
+
+
+def check_manifest(manifest, version):
+    """The application manifest as Windows reads it: run as the invoker, written for Vista to 11,
+    Common Controls 6, and DPI-unaware by declaration, with nothing that says otherwise."""
+    if not manifest.startswith(b"<?xml"):
+        return ["the manifest does not begin with its XML declaration"]
+    try:
+        root = ElementTree.fromstring(manifest)
+    except ElementTree.ParseError as error:
+        return [f"the manifest is no XML: {error}"]
+
+    def q(namespace, path):
+        return "/".join(f"{{{namespace}}}{step}" for step in path.split("/"))
+
+    faults = []
+    if root.tag != q(ASM_V1, "assembly") or root.get("manifestVersion") != "1.0":
+        faults.append(f"the manifest's root is {root.tag} {root.attrib}, not an asm.v1 assembly of version 1.0")
+    identity = root.find(q(ASM_V1, "assemblyIdentity"))
+    fields = [int(f) for f in version.split(".")] + [0] * (4 - len(version.split(".")))
+    if identity is None or identity.get("type") != "win32" or identity.get("version") != ".".join(map(str, fields)):
+        faults.append(f"the manifest's own assembly identity is not a win32 one of version {version}")
+
+    levels = root.findall(q(ASM_V3, "trustInfo/security/requestedPrivileges/requestedExecutionLevel"))
+    if [level.attrib for level in levels] != [{"level": "asInvoker", "uiAccess": "false"}]:
+        faults.append(f"requested execution levels {[level.attrib for level in levels]}, "
+                      "not one asInvoker without uiAccess")
+
+    ids = [os.get("Id", "").lower() for os in root.findall(q(COMPATIBILITY, "compatibility/application/supportedOS"))]
+    if sorted(ids) != sorted(SUPPORTED_OS) or len(set(ids)) != len(ids):
+        named = [SUPPORTED_OS.get(i, i) for i in ids]
+        faults.append(f"supported Windows {named}, not {list(SUPPORTED_OS.values())}")
+
+    dependencies = [d.attrib for d in root.findall(q(ASM_V1, "dependency/dependentAssembly/assemblyIdentity"))]
+    if dependencies != [COMMON_CONTROLS_6]:
+        faults.append(f"depends on {dependencies}, not on Common Controls 6 alone")
+
+    settings = root.findall(q(ASM_V3, "application/windowsSettings"))
+    declared = {child.tag: (child.text or "").strip() for s in settings for child in s}
+    if declared != {f"{{{WINDOWS_SETTINGS_2005}}}dpiAware": "false"}:
+        faults.append(f"window settings {declared}, not dpiAware false alone")
+    # Anywhere else, in any namespace, a DPI word would be a second declaration to weigh.
+    dpi_words = [element.tag for element in root.iter() if re.search(r"dpi|gdiScaling", element.tag, re.I)]
+    if len(dpi_words) != 1:
+        faults.append(f"DPI declarations {dpi_words}, not dpiAware alone")
+    return faults
+
+
 def read_import_list(path):
     """{(DLL in lower case, function): oldest Windows} from the list kept in the tree."""
     with open(path, newline="") as f:
@@ -317,9 +378,11 @@ def check(exe, machine, picture, client_width, version, launch_file, import_list
     for form in forms.values():
         faults += check_form(form, picture, client_width)
 
-    for language, manifest in resources.get((RT_MANIFEST, 1), {}).items():
-        if re.search(rb"dpiAware|dpiAwareness", manifest, re.I):
-            faults.append("the manifest declares DPI awareness")
+    manifests = resources.get((RT_MANIFEST, 1), {})
+    if list(manifests) != [LANG_NEUTRAL]:
+        faults.append(f"manifest 1 in languages {[hex(l) for l in manifests]}, not once in the neutral language")
+    for manifest in manifests.values():
+        faults += check_manifest(manifest, version)
 
     faults += check_version(resources, os.path.basename(exe), version, launch_file)
     faults += check_floor(pe, import_list, floor)
