@@ -9,6 +9,11 @@ namespace platform {
 
 void open_display()
 {
+    // The command start returns only once the started program is ready for input, and the
+    // splash handles no messages meanwhile. Windows would take that for a hung program after
+    // 5 s, put a ghost in the splash's place and offer to end the launcher; the splash stays
+    // as it is instead.
+    DisableProcessWindowsGhosting();
     // Windows always has its display; what remains is to make the window classes known.
     win32::register_window_classes();
 }
