@@ -267,6 +267,19 @@ class Wine(Backend):
                           "/d", str(screen.dpi), "/f")
         return self.display
 
+    def use_locale(self, name):
+        """Every Windows program of the case runs in the locale (cs_CZ.UTF-8: a Czech Windows,
+        with Windows-1250 as its ANSI code page). Before the first program starts."""
+        try:
+            folder = wine.compiled_locale(Path(self.args.wine_prefix).parent / "locales", name)
+        except SystemExit as error:
+            raise Failure(str(error))
+        self.env.update(LC_ALL=name, LOCPATH=str(folder))
+
+    def windows_path(self, path):
+        """The path as a Windows program names it: the root of the Unix tree is drive Z."""
+        return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
     def run_tool(self, *command):
         status = subprocess.run([wine.program("wine64"), *command], cwd=self.work, env=self.env,
                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=scaled(120)).returncode

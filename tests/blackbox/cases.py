@@ -675,6 +675,69 @@ def command_line_length(t):
         t.expect_records([line] if started else [])
 
 
+# Launch lines beyond ASCII on a Czech Windows (ANSI code page Windows-1250), naming a program in a
+# folder with diacritics, as a Czech accounts program is installed.
+CZECH = "cs_CZ.UTF-8"
+ACCENTED_FOLDER, ACCENTED_PROGRAM = "Účetnictví", "účto.exe"
+ACCENTED_ARGUMENTS = '"Příliš žluťoučký kůň" úpěl'
+
+
+def accented_program(t):
+    """A recorder in a folder with diacritics, under the Czech locale; its quoted Windows path."""
+    t.backend.use_locale(CZECH)
+    folder = t.work / ACCENTED_FOLDER
+    folder.mkdir()
+    shutil.copy(t.work / "record_command_line.exe", folder / ACCENTED_PROGRAM)
+    return f'"{t.backend.windows_path(folder / ACCENTED_PROGRAM)}"'
+
+
+def expect_launch(t, line, record):
+    """A click starts the line: the recorder's record (its command line in the ANSI code page)
+    and show state 4."""
+    (t.work / RECORD).unlink(missing_ok=True)
+    (t.work / SHOW_STATE).unlink(missing_ok=True)
+    t.write_launch_file(line)
+    splash = t.start_splash()
+    splash.click()
+    splash.expect_exit(1)
+    t.expect_records([record] if record is not None else [])
+    if record is not None and (t.work / SHOW_STATE).read_text().strip() != str(SW_SHOWNOACTIVATE):
+        raise Failure(f"the started program got show state {(t.work / SHOW_STATE).read_text().strip()}")
+
+
+def utf8_line(t):
+    """A launch file saved as UTF-8 (as Notepad saves a new one) starts the Unicode command line it
+    spells: the program in the folder with diacritics, with its arguments, shown with state 4. Its
+    length limit counts characters, not bytes: 32,766 characters of two bytes each are started
+    whole, one more starts nothing."""
+    text = f"{accented_program(t)} {ACCENTED_ARGUMENTS}"
+    expect_launch(t, text.encode("utf-8"), text.encode("cp1250"))
+    for length, started in ((32766, True), (32767, False)):
+        log(f"-- {length} characters")
+        long_text = text + " " + "ž" * (length - len(text) - 1)
+        expect_launch(t, long_text.encode("utf-8"), long_text.encode("cp1250") if started else None)
+
+
+def windows_1250_line(t):
+    """The same line saved in Windows-1250, the ANSI code page, is started as its bytes stand."""
+    line = f"{accented_program(t)} {ACCENTED_ARGUMENTS}".encode("cp1250")
+    expect_launch(t, line, line)
+
+
+def not_utf8_line(t):
+    """A line beyond ASCII that is not UTF-8 as a whole is started as ANSI bytes, unchanged: a
+    Windows-1250 path with an argument pasted in as UTF-8, and UTF-8 with an overlong "/" or an
+    encoded surrogate in it, which a lax decoder would take (each of their bytes a Windows-1250
+    letter)."""
+    accented = accented_program(t).encode("cp1250")
+    utf8_z = "ž".encode("utf-8")
+    for name, line in (("Windows-1250 path, UTF-8 argument", accented + " Příliš žluťoučký".encode("utf-8")),
+                       ("overlong /", b'record_command_line.exe "' + utf8_z + b'\xc0\xafx"'),
+                       ("encoded surrogate", b'record_command_line.exe "' + utf8_z + b'\xed\xa0\x80"')):
+        log(f"-- {name}")
+        expect_launch(t, line, line)
+
+
 def planted_dll(t):
     """A DLL named like a system DLL that windows need (uxtheme.dll), put in the working
     directory and beside the launcher, is not loaded, even where the system would prefer a
@@ -708,6 +771,7 @@ WINE_8_BIT = ("Wine shows an 8-bit screen, but maps every window to the few stat
 # The X connection and the X windows under Wine are Wine's own, not the program's.
 WINE_X11 = "under Wine the X server and its windows are Wine's own business, not the program's"
 XVFB_VARIANTS = "the X server's own Xinerama screens and a server without RandR are read by the X11 backend only"
+ANSI_CODE_PAGE = "code pages are Windows'; on Linux the line's bytes go to the system as they stand"
 DIRECT_COLOR = "a DirectColor default visual is the X11 backend's to draw on; Wine chooses its own"
 
 CASES = [
@@ -764,6 +828,9 @@ CASES = [
          reason="close_range and system-call filters are Linux's"),
     Case("command_line_length", command_line_length, programs=ONE, emulated=ONE, only="windows",
          reason="the 32,767-character limit is Windows'; Linux's is tested by line_past_the_longest_command"),
+    Case("launch_line.utf8", utf8_line, programs=ONE, only="windows", reason=ANSI_CODE_PAGE),
+    Case("launch_line.windows_1250", windows_1250_line, programs=ONE, only="windows", reason=ANSI_CODE_PAGE),
+    Case("launch_line.not_utf8", not_utf8_line, programs=ONE, only="windows", reason=ANSI_CODE_PAGE),
     Case("planted_dll", planted_dll, programs=ONE, emulated=ONE, only="windows", reason="DLL search is Windows'"),
     Case("display_lost.server_ended", display_lost("server ended"), programs=ONE, only="linux",
          reason=WINE_X11),

@@ -94,6 +94,27 @@ def session(shared, path, i386=False):
     return path
 
 
+def compiled_locale(folder, name):
+    """A folder for LOCPATH that holds the glibc locale name (such as cs_CZ.UTF-8), compiled
+    from the locales package's sources on first use. Wine takes the ANSI code page from the
+    locale's language and the Unix file names' encoding from its character set, and with a
+    locale glibc does not have, the latter is ASCII: no file name beyond ASCII is found."""
+    folder = Path(folder).resolve()
+    language, charset = name.split(".")
+    if (folder / name / "LC_CTYPE").exists():
+        return folder
+    folder.mkdir(parents=True, exist_ok=True)
+    with open(f"{folder}.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not (folder / name / "LC_CTYPE").exists():
+            made = subprocess.run(["localedef", "-i", language, "-f", charset, str(folder / name)],
+                                  stdin=subprocess.DEVNULL, capture_output=True, text=True)
+            if not (folder / name / "LC_CTYPE").exists():
+                raise SystemExit(f"wine: localedef could not make {name} ({made.stderr.strip()}); "
+                                 "scripts/setup.sh installs the locales package")
+    return folder
+
+
 # The smallest i386 Linux program: one ELF header, one program header, and exit(42). The
 # kernel's own loader reads no padding byte of the header's identification; an emulator's
 # binfmt_misc entry (qemu's masks) wants them all zero, so a program with a padding byte set
