@@ -43,6 +43,10 @@ test_packages=(
 packages=("${linux_packages[@]}")
 [ "$part" = linux ] || packages+=("${dist_packages[@]}")
 [ "$part" = all ] && packages+=("${test_packages[@]}")
+# The Windows builds' launch-line cases: Wine in a Czech locale (Windows-1250 as the ANSI code
+# page), which the harness compiles with localedef from this package's sources.
+windows_locale_packages=(locales)
+[ "$part" = all ] && packages+=("${windows_locale_packages[@]}")
 
 # Every step that writes outside the tree goes through here.
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
