@@ -24,8 +24,13 @@ if(WIN32)
   list(JOIN version_fields "." MANIFEST_VERSION)
   # One application manifest for every deliverable: what they declare of themselves does not
   # differ. The black-box cases' reference message box carries it too.
+  # Its comments stay in the source: in the executables they are bytes nobody reads.
   set(SPLASH_MANIFEST ${CMAKE_BINARY_DIR}/application.manifest)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/application.manifest.in ${SPLASH_MANIFEST} @ONLY)
+  file(READ ${CMAKE_CURRENT_LIST_DIR}/application.manifest.in manifest)
+  string(REGEX REPLACE "[ ]*<!--([^-]|-[^-])*-->" "" manifest "${manifest}")
+  string(REGEX REPLACE "\n[ ]*\n" "\n" manifest "${manifest}")
+  file(CONFIGURE OUTPUT ${SPLASH_MANIFEST} CONTENT "${manifest}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/application.manifest.in)
 endif()
 
 function(add_splash_deliverable name)
