@@ -248,6 +248,27 @@ def not_waited_for(t):
     t.expect_records([record])
 
 
+def up_until_ready(t):
+    """The splash stays up while the started program comes up, and the launcher ends, with 1, only
+    once that program is ready for input: for a program that takes 3 s, named by an ANSI line
+    and by a UTF-8 one alike."""
+    shutil.copy(t.backend.args.slow_program, t.work / "start_slowly.exe")
+    coming_up, ready = t.work / "coming_up.txt", t.work / "ready.txt"
+    for name, line in (("ANSI", b"start_slowly.exe 3"), ("UTF-8", "start_slowly.exe 3 žluťoučký".encode())):
+        log(f"-- {name} line")
+        coming_up.unlink(missing_ok=True)
+        ready.unlink(missing_ok=True)
+        t.write_launch_file(line)
+        splash = t.start_splash()
+        splash.click()
+        wait_for("the started program to come up", coming_up.exists, timeout=10)
+        splash.expect_running()
+        splash.expect_exit(1)
+        if not ready.exists():
+            raise Failure("the launcher ended before the program it started was ready for input")
+        t.backend.wait_for_started_programs()
+
+
 def error_report(message, hold_file=False):
     """A click with a launch file that cannot be read brings up the error report with the
     message; meanwhile the splash takes no click; every way to dismiss it leaves the splash in
@@ -780,6 +801,8 @@ CASES = [
     Case("clicks_that_start_nothing", clicks_that_start_nothing),
     Case("close", close, programs=ONE, emulated=ONE),
     Case("not_waited_for", not_waited_for, programs=ONE),
+    Case("up_until_ready", up_until_ready, programs=ONE, only="windows",
+         reason="a start on Linux returns once the program is executed: no readiness for input to wait for"),
     Case("missing_file", error_report("File not found."), programs=BOTH, emulated=OTHER),
     Case("file_in_use", error_report("I/O error 32.", hold_file=True), programs=ONE),
     Case("placement.small_screen", placement(layout(0, 0)), screen=Screen(320, 200), programs=ONE),

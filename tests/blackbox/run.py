@@ -53,9 +53,10 @@ def main(argv):
     parser.add_argument("--reference-box", help="reference_message_box.exe")
     parser.add_argument("--starter", help="start_with_show_command.exe")
     parser.add_argument("--planted-dll", help="a DLL that must never be loaded (uxtheme.dll)")
+    parser.add_argument("--slow-program", help="start_slowly.exe")
     args = parser.parse_args(argv)
     for option in ("exe", "picture", "holder", "close_window", "recorder", "closer", "reference_box", "starter",
-                   "planted_dll"):
+                   "planted_dll", "slow_program"):
         if getattr(args, option):  # the programs run from the work folder
             setattr(args, option, str(Path(getattr(args, option)).resolve()))
 
