@@ -180,9 +180,13 @@ void start_program(const std::vector<std::string>& words)
     }
     // The search is our own, not the C library's (posix_spawnp), which takes an over-long entry
     // for an empty one and does not say which file a script without #! was.
-    for (const std::string& file : files_on_path(words[0]))
-        if (!search_goes_on(start_file(attributes, file.c_str(), argv)))
+    // A folder that lacks the name is passed over without a process made for it.
+    for (const std::string& file : files_on_path(words[0])) {
+        struct stat st;
+        const int error = stat(file.c_str(), &st) == 0 ? start_file(attributes, file.c_str(), argv) : errno;
+        if (!search_goes_on(error))
             return;
+    }
 }
 
 }  // namespace platform::posix
