@@ -121,20 +121,20 @@ bool looks_like_script(const char* file)
     const int fd = open(file, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd == -1)
         return false;
-    char head[256];
-    std::size_t got = 0;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        for (ssize_t n; got < sizeof head; got += static_cast<std::size_t>(n)) {
-            do
-                n = read(fd, head + got, sizeof head - got);
-            while (n == -1 && errno == EINTR);
-            if (n <= 0)
-                break;
-        }
-    } else {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return false;
+    }
+    char head[256];
+    std::size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = read(fd, head + got, sizeof head - got);
+        if (n == -1 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
     }
     ::close(fd);
     if (got >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0)
