@@ -8,6 +8,8 @@ namespace {
 constexpr char LF = '\n';
 constexpr char CR = '\r';
 constexpr char CTRL_Z = 0x1A;
+constexpr char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+constexpr std::size_t MARK_SIZE = sizeof BYTE_ORDER_MARK - 1;
 
 // Text files were read in 128-byte records; a Ctrl-Z that opens a record marks the end of the file.
 constexpr std::uint64_t RECORD_SIZE = 128;
@@ -41,10 +43,45 @@ void FirstLine::append(const char* bytes, std::size_t count)
     line_.append(bytes, count);
 }
 
+// Windows editors save "UTF-8 with BOM", and so do some Linux tools: the mark is the file's
+// encoding, never part of a command. Until the file's first bytes show whether they are one, they
+// are held back; if they are not, they are the line's after all.
 bool FirstLine::take(const char* block, std::size_t size)
 {
     if (complete_)
         return true;
+    if (!past_mark_) {
+        while (size > 0 && mark_ < MARK_SIZE && *block == BYTE_ORDER_MARK[mark_]) {
+            ++mark_;
+            ++block;
+            --size;
+        }
+        if (mark_ == MARK_SIZE) {
+            past_mark_ = true;
+            offset_ = MARK_SIZE;
+        } else if (size > 0) {
+            past_mark_ = true;
+            if (mark_ > 0 && take_line_bytes(BYTE_ORDER_MARK, mark_))
+                return true;
+        }
+        if (size == 0)
+            return complete_;
+    }
+    return take_line_bytes(block, size);
+}
+
+std::string& FirstLine::line()
+{
+    // A file that ends within what began as a mark: those bytes are its line.
+    if (!past_mark_ && mark_ > 0) {
+        past_mark_ = true;
+        take_line_bytes(BYTE_ORDER_MARK, mark_);
+    }
+    return line_;
+}
+
+bool FirstLine::take_line_bytes(const char* block, std::size_t size)
+{
     const std::size_t usable = before_end_mark(block, size, offset_);
     const char* lf = static_cast<const char*>(std::memchr(block, LF, usable));
     const char* const end = lf ? lf : block + usable;

@@ -27,15 +27,29 @@ constexpr int ERROR_SHARING_VIOLATION = 32;
 
 int last_error() { return posix::windows_error_code(errno); }
 
-// The kernel's own files (procfs, sysfs) pass for regular files, but their contents are made up
-// as they are read: some never end, some block, some have effects. They are no more files to
-// read a command from than devices are.
+// The kernel's own files pass for regular files, but their contents are made up as they are
+// read: some never end, some block until the kernel has something to say (tracefs' trace_pipe,
+// which would freeze the splash), some have effects. They are no more files to read a command
+// from than devices are. These are the file systems that hold only such files.
+constexpr unsigned long KERNEL_FILE_SYSTEMS[] = {
+    PROC_SUPER_MAGIC, SYSFS_MAGIC, TRACEFS_MAGIC, DEBUGFS_MAGIC, SECURITYFS_MAGIC, SELINUX_MAGIC,
+    SMACK_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, RDTGROUP_SUPER_MAGIC, BPF_FS_MAGIC,
+    PSTOREFS_MAGIC, EFIVARFS_MAGIC, BINFMTFS_MAGIC, NSFS_MAGIC, USBDEVICE_SUPER_MAGIC,
+    0x62656570,  // configfs, whose magic no kernel header names
+    0x65735543,  // fusectl, the same
+    0x19800202,  // mqueue, the same
+};
+
 bool on_kernel_file_system(int fd)
 {
     struct statfs fs;
     if (fstatfs(fd, &fs) == -1)
         return false;
-    return fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC;
+    const auto type = static_cast<unsigned long>(fs.f_type) & 0xffffffffUL;
+    for (unsigned long kernel : KERNEL_FILE_SYSTEMS)
+        if (type == kernel)
+            return true;
+    return false;
 }
 
 void close_fd(int fd)

@@ -1,21 +1,22 @@
 // Starting a program on Linux through the C library's posix_spawn. It returns once the new
 // process has executed the program or failed to, and reports that exec's error, which is how a
-// file the kernel cannot run is found and handed to the shell.
+// PATH search goes on and how a script the kernel cannot run is found and handed to the shell.
 
 #include "program_start.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "descriptors.h"
 
 extern char** environ;
 
@@ -55,12 +56,12 @@ public:
     StartAttributes& operator=(const StartAttributes&) = delete;
 
     // 0 when the program runs, else the error of the start or of its exec.
-    int start(const char* file, char* const argv[], bool search_path) const
+    int start(const char* file, char* const argv[]) const
     {
         if (!ready_)
             return EINVAL;
         pid_t pid;
-        return (search_path ? posix_spawnp : posix_spawn)(&pid, file, nullptr, &attributes_, argv, environ);
+        return posix_spawn(&pid, file, nullptr, &attributes_, argv, environ);
     }
 
 private:
@@ -69,59 +70,95 @@ private:
     bool ready_ = false;
 };
 
-// The program gets none of the launcher's descriptors beyond the standard streams: not the display
-// connection, whose end the server sees only once no process holds it, nor any file. The C
-// library's way to close them in the new process (posix_spawn_file_actions_addclosefrom_np) is
-// younger than the oldest C library the program runs with, so the launcher, which ends after the
-// start, marks its own close-on-exec instead; that needs no system call a kernel or a filter may
-// refuse either (close_range). The program is single-threaded: no descriptor is opened between
-// this and the start.
-void close_descriptors_on_exec()
-{
-    if (DIR* open_files = opendir("/proc/self/fd")) {
-        const int own = dirfd(open_files);
-        while (const dirent* entry = readdir(open_files)) {
-            const char* name = entry->d_name;
-            const char* end = name + std::strlen(name);
-            int fd = -1;
-            if (std::from_chars(name, end, fd).ptr == end && fd > 2 && fd != own)
-                fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
-        closedir(open_files);
-        return;
-    }
-    // Without /proc (or without a descriptor left to read it), every descriptor the process may
-    // hold is marked: those below its limit of open files.
-    const long limit = std::min(sysconf(_SC_OPEN_MAX), static_cast<long>(INT_MAX));
-    for (int fd = 3; fd < limit; ++fd)
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-}
-
-// The errors after which a PATH search goes on to the next folder, as execvp's: the file is not
-// there or may not be run from there.
+// The errors after which a PATH search goes on to the next folder, as shells go on: the file is
+// not there, or may not be run from there, or the folder is not one (a file, a loop of links, a
+// name too long).
 bool search_goes_on(int error)
 {
     return error == EACCES || error == ENOENT || error == ESTALE || error == ENOTDIR || error == ENODEV ||
-           error == ETIMEDOUT;
+           error == ETIMEDOUT || error == ELOOP || error == ENAMETOOLONG;
 }
 
-// The files a PATH search for the name tries, in turn, as execvp tries them: an empty PATH entry
-// is the working directory; one too long for a path is passed over.
+// The folders searched when PATH is not set: the system's own list, as the C library gives it.
+std::string default_path()
+{
+    const std::size_t size = confstr(_CS_PATH, nullptr, 0);
+    if (size == 0)
+        return "/bin:/usr/bin";
+    std::string path(size, '\0');
+    confstr(_CS_PATH, path.data(), size);
+    path.resize(size - 1);
+    return path;
+}
+
+// The files a PATH search for the name tries, in turn, as dash tries them: an empty entry, like
+// ".", is the working directory, and an entry that would make a path too long for the system is
+// passed over (taken for an empty one, it would run a file of that name from the working
+// directory).
 std::vector<std::string> files_on_path(const std::string& name)
 {
     const char* path = std::getenv("PATH");
-    const std::string dirs = path ? path : "/bin:/usr/bin";
+    const std::string dirs = path ? path : default_path();
     std::vector<std::string> files;
     std::size_t begin = 0;
     for (;;) {
         const std::size_t end = std::min(dirs.find(':', begin), dirs.size());
         const std::size_t length = end - begin;
-        if (length < PATH_MAX)
+        if (length + 1 + name.size() < PATH_MAX)
             files.push_back((length == 0 ? std::string(".") : dirs.substr(begin, length)) + "/" + name);
         if (end == dirs.size())
             return files;
         begin = end + 1;
     }
+}
+
+// Whether a file the kernel cannot run is a script, as shells decide it: text, with no NUL byte
+// in its first line (or its first bytes, where that line is longer). A program for another
+// processor, an object file or any other binary is not, whatever text it holds further on, and
+// an ELF file never is. A file that cannot be read is not either: the shell could not read it.
+bool looks_like_script(const char* file)
+{
+    const int fd = open(file, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd == -1)
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    char head[256];
+    std::size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = read(fd, head + got, sizeof head - got);
+        if (n == -1 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0)
+        return false;
+    const char* line_end = static_cast<const char*>(std::memchr(head, '\n', got));
+    const std::size_t first_line = line_end ? static_cast<std::size_t>(line_end - head) : got;
+    return std::memchr(head, '\0', first_line) == nullptr;
+}
+
+// Starts one file; the kernel's answer, once a script has gone to the shell. A file the kernel
+// cannot run that is no script starts nothing, and ends the search: what the name named was
+// found, and is not a program here.
+int start_file(const StartAttributes& attributes, const char* file, std::vector<char*>& argv)
+{
+    const int error = attributes.start(file, argv.data());
+    if (error != ENOEXEC)
+        return error;
+    if (looks_like_script(file)) {
+        // The shell's arguments: the shell, the file, then argv[1...].
+        std::vector<char*> shell_argv{const_cast<char*>(kShell), const_cast<char*>(file)};
+        shell_argv.insert(shell_argv.end(), argv.begin() + 1, argv.end());
+        attributes.start(kShell, shell_argv.data());
+    }
+    return 0;
 }
 
 }  // namespace
@@ -134,31 +171,19 @@ void start_program(const std::vector<std::string>& words)
     for (const std::string& word : words)
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    // The shell's arguments for a file it is to run: the shell, the file, then argv[1...].
-    std::vector<char*> shell_argv{const_cast<char*>(kShell), nullptr};
-    shell_argv.insert(shell_argv.end(), argv.begin() + 1, argv.end());
 
     const StartAttributes attributes;
     close_descriptors_on_exec();
-    const bool search_path = words[0].find('/') == std::string::npos;
-    // An executable file that is neither a binary nor begins with #! is a shell script, as execvp
-    // and every shell take it; the C library's posix_spawn reports it as ENOEXEC instead.
-    if (attributes.start(argv[0], argv.data(), search_path) != ENOEXEC)
-        return;
-    if (!search_path) {
-        shell_argv[1] = argv[0];
-        attributes.start(kShell, shell_argv.data(), false);
+    if (words[0].find('/') != std::string::npos) {
+        start_file(attributes, argv[0], argv);
         return;
     }
-    // The C library's search does not say which file it was: the search is made again, file by
-    // file, which only a script without #! ever costs.
+    // The search is our own, not the C library's (posix_spawnp), which takes an over-long entry
+    // for an empty one and does not say which file a script without #! was.
+    // A folder that lacks the name is passed over without a process made for it.
     for (const std::string& file : files_on_path(words[0])) {
-        const int error = attributes.start(file.c_str(), argv.data(), false);
-        if (error == ENOEXEC) {
-            shell_argv[1] = const_cast<char*>(file.c_str());
-            attributes.start(kShell, shell_argv.data(), false);
-            return;
-        }
+        struct stat st;
+        const int error = stat(file.c_str(), &st) == 0 ? start_file(attributes, file.c_str(), argv) : errno;
         if (!search_goes_on(error))
             return;
     }

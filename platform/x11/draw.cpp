@@ -27,7 +27,9 @@ XImage* create_image(int width, int height)
     XImage* image = XCreateImage(d, c.visual, c.depth, ZPixmap, 0, nullptr, width, height, 32, 0);
     if (!image)
         return nullptr;
-    image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * height));
+    // Zeroed: each row's padding goes to the server with the pixels, and must not be whatever the
+    // heap held before (an 8-bit screen pads a 350-pixel row to 352 bytes).
+    image->data = static_cast<char*>(std::calloc(std::size_t(image->bytes_per_line) * height, 1));
     if (!image->data) {
         XDestroyImage(image);
         return nullptr;

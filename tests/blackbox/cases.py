@@ -696,6 +696,103 @@ def command_line_length(t):
         t.expect_records([line] if started else [])
 
 
+class LeftOut(Exception):
+    """A case this machine cannot set up (it needs root, or a file system the kernel lacks): run.py
+    reports it as skipped, with the reason."""
+
+
+def in_private_mounts(t, script):
+    """A wrapper that runs the program in a mount namespace of its own after the shell commands
+    given, which may mount there; a machine where no namespace can be made leaves the case out."""
+    probe = subprocess.run(["unshare", "--mount", "sh", "-c", script, "sh", "true"], cwd=t.work,
+                           capture_output=True, text=True)
+    if probe.returncode != 0:
+        raise LeftOut(f"no mount namespace of the case's own here: {probe.stderr.strip()}")
+    return ["unshare", "--mount", "sh", "-c", script + ' && exec "$@"', "sh"]
+
+
+def byte_order_mark(t):
+    """A launch file saved as "UTF-8 with BOM": the mark at its start is not part of the line,
+    which starts as without it."""
+    line = t.backend.launch_line()[0]
+    (t.work / t.launch_file).write_bytes(b"\xef\xbb\xbf" + line + b"\r\nnot this line\r\n")
+    splash = t.start_splash()
+    splash.click()
+    splash.expect_exit(1)
+    t.expect_one_launch()
+
+
+def kernel_file_that_blocks(t):
+    """A launch file that is a link to tracefs' trace_pipe (tracefs mounted in a mount namespace of
+    the program's own, as root), whose read blocks until the kernel traces something, is refused
+    at once: the error report "File access denied.", and the splash still obeys the close
+    command."""
+    import os
+    wrapper = in_private_mounts(t, "mkdir -p tracefs && mount -t tracefs nodev tracefs")
+    os.symlink(t.work / "tracefs" / "trace_pipe", t.work / t.launch_file)
+    splash = t.start_splash(wrapper=wrapper)
+    splash.click(20, 20)
+    box = splash.wait_for_report()
+    t.backend.check_error_report(splash, box, "File access denied.", None)
+    splash.dismiss_report()
+    splash.close()
+    t.expect_records([])
+
+
+# An AArch64 relocatable object whose bytes after the ELF header are shell commands. No emulator's
+# binfmt entry takes an object file, so the kernel refuses it on every machine.
+AARCH64_OBJECT = (b"\x7fELF\x02\x01\x01" + b"\0" * 9 + b"\x01\0\xb7\0\x01\0\0\0").ljust(64, b"\0")
+
+
+def binary_for_another_processor(t):
+    """A launch line naming a file the kernel cannot run that is no text (an AArch64 object file
+    holding shell commands after its header) starts nothing, by its path and through PATH:
+    status 1, and the commands in it never run."""
+    binary = t.work / "bin" / "tool-for-arm"
+    binary.parent.mkdir()
+    binary.write_bytes(AARCH64_OBJECT + b"\nprintf 'pwned|\\n' >>launched.txt\n")
+    binary.chmod(0o755)
+    for line in (b"./bin/tool-for-arm", b"tool-for-arm"):
+        log(f"-- {line.decode()}")
+        t.write_launch_file(line)
+        splash = t.start_splash(wrapper=["env", f"PATH={binary.parent}:/usr/bin:/bin"])
+        splash.click()
+        splash.expect_exit(1)
+        t.expect_records([])
+
+
+def path_entry_too_long(t):
+    """With a PATH entry longer than a path may be (5,000 bytes) before the folder that holds the
+    program, a bare name starts that folder's program, not one of the same name in the working
+    directory."""
+    for folder, says in ((t.work, "working directory"), (t.work / "bin", "bin")):
+        folder.mkdir(exist_ok=True)
+        (folder / "tool").write_text(f"#!/bin/sh\nprintf '{says}|%s|\\n' \"$@\" >>launched.txt\n")
+        (folder / "tool").chmod(0o755)
+    t.write_launch_file(b"tool arg")
+    splash = t.start_splash(wrapper=["env", f"PATH=/{'a' * 5000}:{t.work / 'bin'}:/usr/bin:/bin"])
+    splash.click()
+    splash.expect_exit(1)
+    t.expect_records([b"bin|arg|"])
+
+
+def descriptors_without_proc(t):
+    """Started with /proc hidden (a mount namespace of its own, as root), close_range refused and a
+    soft limit of 100 open files, by a caller that left a FIFO open at 251 and a file at 1000: the
+    started program holds neither."""
+    import os
+    os.mkfifo(t.work / "fifo")
+    (t.work / "open-file").write_bytes(b"")
+    wrapper = in_private_mounts(t, "mount -t tmpfs none /proc")
+    opening = ["bash", "-c", 'exec 251<>fifo 1000<open-file; ulimit -Sn 100; exec "$@"', "bash"]
+    t.write_launch_file(b"bash -c 'for fd in 251 1000; do (: <&$fd) 2>/dev/null && printf \"%s|\" $fd; done "
+                        b">>launched.txt; echo \"checked|\" >>launched.txt'")
+    splash = t.start_splash(wrapper=[*wrapper, *opening, t.backend.args.refuse_close_range, "ENOSYS"])
+    splash.click()
+    splash.expect_exit(1)
+    t.expect_records([b"checked|"])
+
+
 # Launch lines beyond ASCII on a Czech Windows (ANSI code page Windows-1250), naming a program in a
 # folder with diacritics, as a Czech accounts program is installed.
 CZECH = "cs_CZ.UTF-8"
@@ -861,6 +958,14 @@ CASES = [
          reason=WINE_X11),
     Case("display_lost.report_up", display_lost("report up"), programs=ONE, only="linux", reason=WINE_X11),
     Case("destroyed_from_outside", destroyed_from_outside, programs=ONE, only="linux", reason=WINE_X11),
+    Case("byte_order_mark", byte_order_mark, programs=ONE),
+    Case("kernel_file_that_blocks", kernel_file_that_blocks, programs=ONE, only="linux", reason="tracefs is Linux's"),
+    Case("binary_for_another_processor", binary_for_another_processor, programs=ONE, only="linux",
+         reason="Windows starts only programs it can run"),
+    Case("path_entry_too_long", path_entry_too_long, programs=ONE, only="linux",
+         reason="the PATH search on Windows is the system's"),
+    Case("descriptors_without_proc", descriptors_without_proc, programs=ONE, only="linux",
+         reason="/proc and close_range are Linux's"),
     Case("few_descriptors", few_descriptors, programs=ONE, only="linux",
          reason="Wine needs more than four descriptors to start at all",
          not_sanitized="the sanitizers' runtime needs descriptors of its own (a pipe to probe memory) "

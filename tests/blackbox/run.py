@@ -68,7 +68,7 @@ def main(argv):
         print(f"{case.name}: not with the sanitizers: {case.not_sanitized}")
         return SKIPPED
 
-    from cases import Test
+    from cases import LeftOut, Test
     work = Path(args.work_dir)
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
@@ -80,6 +80,9 @@ def main(argv):
         log(f"FAIL {case.name}: {failure}")
         print(f"{args.program} {case.name}: {failure} (logs in {work})", file=sys.stderr)
         return 1
+    except LeftOut as reason:
+        print(f"{case.name}: left out here: {reason}")
+        return SKIPPED
     finally:
         backend.close()
     log(f"ok {case.name}")

@@ -13,11 +13,11 @@ namespace {
 
 // The rules one byte at a time: LF ends the line, a Ctrl-Z opening a 128-byte record ends the
 // file, every CR is dropped (a CR LF's LF then ends the line), and a line past the longest
-// stops at one byte more.
+// stops at one byte more. A UTF-8 byte-order mark the file starts with is not looked at.
 std::string expected_line(const std::string& file, std::size_t longest)
 {
     std::string line;
-    for (std::size_t i = 0; i < file.size(); ++i) {
+    for (std::size_t i = file.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; i < file.size(); ++i) {
         const char c = file[i];
         if (c == '\n' || (c == 0x1A && i % 128 == 0))
             break;

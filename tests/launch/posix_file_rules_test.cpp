@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "InOutError.h"
 #include "LaunchFile.h"
@@ -54,6 +60,62 @@ TEST_F(PosixFileRules, ErrnoMapsToTheWindowsCodeOfTheSameFailure)
     // Through a link, as the launch file's name may be.
     ASSERT_EQ(symlink("/proc/self/pagemap", "launch.ini"), 0);
     EXPECT_EQ(error_code_of("launch.ini"), 5);
+}
+
+// The kernel's pseudo-file systems: those this machine has mounted, and tracefs, debugfs and
+// securityfs mounted in a mount namespace of the test's own (as root). Every file there is
+// refused at once, through a link too; trace_pipe, whose read blocks until the kernel traces
+// something, would hold the reader (and the splash) for good.
+TEST_F(PosixFileRules, KernelPseudoFilesAreAccessDeniedWithoutBlocking)
+{
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t reader = fork();
+    ASSERT_NE(reader, -1);
+    if (reader == 0) {
+        alarm(20);  // a read that blocks fails the test instead of holding it
+        close(report[0]);
+        std::vector<std::string> files;
+        for (const char* mounted : {"/sys/fs/cgroup/cgroup.procs", "/sys/fs/cgroup/unified/cgroup.procs",
+                                    "/sys/fs/cgroup/pids/tasks", "/proc/sys/fs/binfmt_misc/status"})
+            if (std::filesystem::is_regular_file(mounted))
+                files.push_back(mounted);
+        const std::pair<const char*, const char*> own_mounts[] = {
+            {"tracefs", "trace_pipe"}, {"debugfs", "clk/clk_orphan_summary"}, {"securityfs", "lsm"}};
+        if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+            for (const auto& [type, file] : own_mounts) {
+                const std::string folder = (dir_ / type).string();
+                std::filesystem::create_directory(folder);
+                const std::string path = folder + "/" + file;
+                if (mount("none", folder.c_str(), type, 0, nullptr) == 0 && std::filesystem::is_regular_file(path))
+                    files.push_back(path);
+            }
+        }
+        std::string out = "checked " + std::to_string(files.size());
+        for (const std::string& file : files) {
+            const int direct = error_code_of(file.c_str());
+            std::filesystem::remove("launch.ini");
+            std::filesystem::create_symlink(file, "launch.ini");
+            const int linked = error_code_of("launch.ini");
+            if (direct != 5 || linked != 5)
+                out += "; " + file + ": " + std::to_string(direct) + ", linked " + std::to_string(linked);
+        }
+        dprintf(report[1], "%s", out.c_str());
+        _exit(0);
+    }
+    close(report[1]);
+    std::string out;
+    char buffer[512];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    close(report[0]);
+    int status = 0;
+    waitpid(reader, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reader was held (" << status << ")";
+    if (out == "checked 0")
+        GTEST_SKIP() << "no pseudo-file system here, and none can be mounted";
+    EXPECT_EQ(out.find(';'), std::string::npos) << out;
+    std::printf("%s\n", out.c_str());
 }
 
 TEST_F(PosixFileRules, SymlinkToARegularFileIsRead)

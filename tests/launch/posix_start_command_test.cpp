@@ -3,21 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <seccomp.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
+#include "descriptors.h"
 #include "platform.h"
 #include "scratch_dir.h"
 
@@ -38,28 +45,46 @@ std::string read_when_there(const char* name)
 
 class PosixStartCommand : public ScratchDir {};
 
-// Starts a program that reports its process and session and lists its descriptors, while a
-// descriptor of the launcher's is open; the program must lead a session of its own and not hold
-// that descriptor. Before the start, prepare (when given) runs in a process of its own that makes
-// the start and ends.
+// Closes every descriptor past the standard streams, as a fresh process of the launcher's would
+// have none: the test harness keeps its own open (ctest its log as 3), which would hide a leak of
+// the lowest descriptor the launcher may hold.
+void close_all_past_standard_streams(int but = -1)
+{
+    std::vector<int> open_fds;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        if (fd > 2 && fd != but)
+            open_fds.push_back(fd);
+    }
+    for (int fd : open_fds)
+        close(fd);
+}
+
+// Starts a program that reports its process and session and lists its descriptors, from a
+// process of its own that holds descriptor 3 and no other past the standard streams; the program
+// must lead a session of its own and not hold that descriptor. Before the start, prepare (when
+// given) runs in that process.
 void expect_own_session_and_no_launcher_descriptor(void (*prepare)() = nullptr)
 {
-    // A descriptor the launcher would hand on if it did not close its own.
-    const int leaked = open(".", O_RDONLY);
-    ASSERT_GE(leaked, 3);
     const char* line =
         "sh -c 'echo \"$$ $(cut -d\" \" -f6 /proc/$$/stat)\" > out; ls /proc/$$/fd >> out; "
         "echo done >> out' ignored-arg0";
-    if (!prepare)
-        platform::start_command(line, 4);
-    else if (const pid_t launcher = fork(); launcher == 0) {
-        prepare();
+    // The descriptor the launcher would hand on if it did not close its own.
+    const int leaked = 3;
+    if (const pid_t launcher = fork(); launcher == 0) {
+        close_all_past_standard_streams();
+        if (open(".", O_RDONLY) != leaked)
+            _exit(4);
+        if (prepare)
+            prepare();
         platform::start_command(line, 4);
         _exit(0);
-    } else
-        waitpid(launcher, nullptr, 0);
+    } else {
+        int status = -1;
+        waitpid(launcher, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the launcher's process: " << status;
+    }
     const std::string out = read_when_there("out");
-    close(leaked);
     ASSERT_FALSE(out.empty()) << "the command did not run";
 
     std::istringstream lines(out);
@@ -67,8 +92,12 @@ void expect_own_session_and_no_launcher_descriptor(void (*prepare)() = nullptr)
     lines >> pid >> session;
     EXPECT_EQ(pid, session) << "not a session leader";
     std::string fd;
-    while (lines >> fd && fd != "done")
+    bool listed_standard_streams = false;
+    while (lines >> fd && fd != "done") {
         EXPECT_NE(fd, std::to_string(leaked)) << "inherited the launcher's descriptor";
+        listed_standard_streams |= fd == "2";
+    }
+    EXPECT_TRUE(listed_standard_streams) << out;
 }
 
 TEST_F(PosixStartCommand, ProgramRunsInItsOwnSessionWithoutTheLaunchersDescriptors)
@@ -219,12 +248,264 @@ TEST_F(PosixStartCommand, ProgramThatCannotRunLeavesNoProcessAndOnlyTheLauncherG
     EXPECT_FALSE(std::filesystem::exists("out"));
 }
 
+// Runs the start of a line in a process of the launcher's own and says what is left of it there:
+// whether the start returned, and whether it left a process behind.
+std::string what_the_start_leaves(const char* line)
+{
+    int report[2];
+    if (pipe(report) != 0)
+        return "no pipe";
+    const pid_t launcher = fork();
+    if (launcher == 0) {
+        alarm(20);
+        close(report[0]);
+        platform::start_command(line, 4);
+        const bool none_left = waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+        dprintf(report[1], "returned; %s", none_left ? "no process left" : "a process left");
+        _exit(0);
+    }
+    close(report[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    close(report[0]);
+    waitpid(launcher, nullptr, 0);
+    return out;
+}
+
 TEST_F(PosixStartCommand, NothingToStartIsNoError)
 {
-    platform::start_command("", 4);
-    platform::start_command("   ", 4);
-    platform::start_command("/no/such/program arg", 4);
-    platform::start_command("no-such-program-in-path", 4);
+    for (const char* line : {"", "   ", "\t", "''", "/no/such/program arg", "no-such-program-in-path"})
+        EXPECT_EQ(what_the_start_leaves(line), "returned; no process left") << "[" << line << "]";
+}
+
+// A file the kernel cannot run that is no text (a program for another processor, an object file,
+// a picture) starts nothing, though text in it would run as commands in a shell; a text file
+// without #! still runs as a script, found by its path or in a later PATH folder.
+TEST_F(PosixStartCommand, OnlyATextFileTheKernelCannotRunGoesToTheShell)
+{
+    const std::string commands = "\necho pwned > out\necho done >> out\n";
+    // An AArch64 relocatable object: no emulator's binfmt entry takes one, whatever is installed.
+    std::string aarch64_object("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x01\0\xb7\0\x01\0\0\0", 24);
+    aarch64_object.resize(64, '\0');
+    const struct {
+        const char* what;
+        std::string bytes;
+    } binaries[] = {
+        {"an AArch64 object file", aarch64_object + commands},
+        {"an ELF header without a NUL in its first line", std::string("\x7f" "ELF\x02\x01\x01") + commands},
+        {"a NUL in the first line", std::string("x\0y", 3) + commands},
+        {"a JPEG picture", std::string("\xff\xd8\xff\xe0\0\x10JFIF\0", 11) + commands},
+    };
+    std::filesystem::create_directory("bin");
+    const std::string old_path = std::getenv("PATH");
+    setenv("PATH", ((dir_ / "bin").string() + ":" + old_path).c_str(), 1);
+    for (const auto& binary : binaries) {
+        SCOPED_TRACE(binary.what);
+        write_file("bin/binary", binary.bytes);
+        ASSERT_EQ(chmod("bin/binary", 0755), 0);
+        for (const char* line : {"./bin/binary", "binary"}) {
+            std::filesystem::remove("out");
+            EXPECT_EQ(what_the_start_leaves(line), "returned; no process left") << line;
+            EXPECT_FALSE(std::filesystem::exists("out")) << line;
+        }
+    }
+    setenv("PATH", old_path.c_str(), 1);
+}
+
+TEST_F(PosixStartCommand, ScriptWithoutInterpreterLineRunsFromALaterPathFolder)
+{
+    std::filesystem::create_directory("first");
+    std::filesystem::create_directory("second");
+    write_file("second/later-in-path", "echo \"$0 $1\" > out\necho done >> out\n");
+    ASSERT_EQ(chmod("second/later-in-path", 0755), 0);
+    const std::string old_path = std::getenv("PATH");
+    setenv("PATH", ((dir_ / "first").string() + ":" + (dir_ / "second").string() + ":" + old_path).c_str(), 1);
+    platform::start_command("later-in-path x", 4);
+    setenv("PATH", old_path.c_str(), 1);
+    EXPECT_EQ(read_when_there("out"), (dir_ / "second/later-in-path").string() + " x\ndone\n");
+}
+
+// The PATH search against dash's, for every form PATH takes. A program "tool" is in the working
+// directory, in "bin" and in "other"; each says where it ran from. dash runs the same name with
+// the same PATH first, and the launcher must run the same one.
+TEST_F(PosixStartCommand, PathIsSearchedAsDashSearchesIt)
+{
+    if (access("/bin/dash", X_OK) != 0)
+        GTEST_SKIP() << "no dash to compare with";
+    const std::string here = dir_.string();
+    for (const char* folder : {".", "bin", "other"}) {
+        std::filesystem::create_directories(folder);
+        write_file(std::string(folder) + "/tool", std::string("#!/bin/sh\necho ") + folder + " > " + here +
+                                                       "/ran\necho done >> " + here + "/ran\n");
+        ASSERT_EQ(chmod((std::string(folder) + "/tool").c_str(), 0755), 0);
+    }
+    std::filesystem::create_directories("empty");
+    std::filesystem::create_directories("locked");
+    write_file("locked/tool", "echo locked\n");  // not executable: passed over
+    write_file("a-file", "");
+    const std::string bin = here + "/bin", other = here + "/other";
+    const std::string too_long = "/" + std::string(5000, 'a');
+    const std::string nearly_too_long = "/" + std::string(PATH_MAX - 8, 'a');
+    const struct {
+        const char* what;
+        const char* path;  // nullptr: PATH unset
+        std::string value;
+    } forms[] = {
+        {"empty", "", ""},
+        {"an empty entry first", "", ":" + bin},
+        {"an empty entry last", "", "/no/such/folder:"},
+        {"an empty entry between", "", "/nowhere::" + bin},
+        {"dot", "", "."},
+        {"dot first", "", ".:" + bin},
+        {"a relative entry", "", "bin:" + other},
+        {"a folder without the tool, then another", "", here + "/empty:" + other},
+        {"a file that is not executable, then another", "", here + "/locked:" + bin},
+        {"a missing folder, then another", "", "/no/such/folder:" + other},
+        {"a file as a folder, then another", "", here + "/a-file:" + bin},
+        {"an entry too long for a path, then another", "", too_long + ":" + bin},
+        {"an entry too long, alone", "", too_long},
+        {"an entry nearly too long, then another", "", nearly_too_long + ":" + other},
+        {"a trailing slash", "", bin + "/"},
+        {"unset", nullptr, ""},
+    };
+    const std::string old_path = std::getenv("PATH");
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.what);
+        if (form.path)
+            setenv("PATH", form.value.c_str(), 1);
+        else
+            unsetenv("PATH");
+        std::filesystem::remove("ran");
+        if (const pid_t shell = fork(); shell == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            execl("/bin/dash", "dash", "-c", "tool", nullptr);
+            _exit(127);
+        } else
+            waitpid(shell, nullptr, 0);
+        std::string dash_ran;
+        if (std::filesystem::exists("ran"))
+            dash_ran = read_when_there("ran");
+        std::filesystem::remove("ran");
+        platform::start_command("tool", 4);
+        // Without a tool found, the positive sign that the start is past: the next one has run.
+        std::string ran;
+        if (dash_ran.empty()) {
+            setenv("PATH", old_path.c_str(), 1);
+            platform::start_command(("sh -c 'echo done > " + here + "/after'").c_str(), 4);
+            EXPECT_EQ(read_when_there("after"), "done\n");
+            std::filesystem::remove("after");
+            if (std::filesystem::exists("ran"))
+                ran = read_when_there("ran");
+        } else
+            ran = read_when_there("ran");
+        EXPECT_EQ(ran, dash_ran) << "PATH=" << form.value.substr(0, 80);
+    }
+    setenv("PATH", old_path.c_str(), 1);
+}
+
+// Reports which of the descriptors given are open without the close-on-exec flag.
+std::string open_without_close_on_exec(std::initializer_list<int> fds)
+{
+    std::string open;
+    for (int fd : fds) {
+        const int flags = fcntl(fd, F_GETFD);
+        if (flags != -1 && !(flags & FD_CLOEXEC))
+            open += std::to_string(fd) + " ";
+    }
+    return open;
+}
+
+// Where nothing lists the open descriptors, every one is found, however far past the limits on
+// open files: the caller may have lowered them after opening (a soft limit of 100 here, with a
+// FIFO at 251 and a file at 1000), and the lowest is 3.
+TEST_F(PosixStartCommand, DescriptorsAreFoundWithoutAList)
+{
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t launcher = fork();
+    ASSERT_NE(launcher, -1);
+    if (launcher == 0) {
+        const int out = fcntl(report[1], F_DUPFD_CLOEXEC, 2000);
+        close_all_past_standard_streams(out);
+        int fifo[2];
+        if (open(".", O_RDONLY) != 3 || pipe(fifo) != 0 || dup2(fifo[0], 251) != 251 ||
+            dup2(fifo[1], 1000) != 1000) {
+            dprintf(out, "no descriptors to look for");
+            _exit(0);
+        }
+        close(fifo[0]);
+        close(fifo[1]);
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 100;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        const std::string before = open_without_close_on_exec({3, 251, 1000});
+        platform::posix::mark_open_descriptors_below(platform::posix::DESCRIPTOR_CEILING);
+        dprintf(out, "before: %s; after: %s", before.c_str(), open_without_close_on_exec({3, 251, 1000}).c_str());
+        _exit(0);
+    }
+    close(report[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    close(report[0]);
+    waitpid(launcher, nullptr, 0);
+    EXPECT_EQ(out, "before: 3 251 1000 ; after: ");
+}
+
+// The whole start with /proc hidden (a mount namespace of the test's own, as root) and the
+// kernel refusing close_range: the started program holds none of the launcher's descriptors.
+TEST_F(PosixStartCommand, NoDescriptorLeaksWithoutProc)
+{
+    if (access("/bin/bash", X_OK) != 0)
+        GTEST_SKIP() << "no bash to look at descriptors past 9 with";
+    const std::string here = dir_.string();
+    const std::string line = "bash -c 'for fd in 3 251 1000; do (: <&$fd) 2>/dev/null && echo $fd; done > " + here +
+                             "/out; echo done >> " + here + "/out'";
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t launcher = fork();
+    ASSERT_NE(launcher, -1);
+    if (launcher == 0) {
+        const int out = fcntl(report[1], F_DUPFD_CLOEXEC, 2000);
+        close_all_past_standard_streams(out);
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+            dprintf(out, "skip: no mount namespace of the test's own (%s)", std::strerror(errno));
+            _exit(0);
+        }
+        int fifo[2];
+        if (open(".", O_RDONLY) != 3 || pipe(fifo) != 0 || dup2(fifo[0], 251) != 251 ||
+            dup2(fifo[1], 1000) != 1000) {
+            dprintf(out, "no descriptors to look for");
+            _exit(0);
+        }
+        close(fifo[0]);
+        close(fifo[1]);
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 100;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        refuse_newer_calls<ENOSYS, false>();
+        platform::start_command(line.c_str(), 4);
+        dprintf(out, "started");
+        _exit(0);
+    }
+    close(report[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    close(report[0]);
+    waitpid(launcher, nullptr, 0);
+    if (out.rfind("skip:", 0) == 0)
+        GTEST_SKIP() << out;
+    ASSERT_EQ(out, "started");
+    EXPECT_EQ(read_when_there("out"), "done\n");
 }
 
 }  // namespace

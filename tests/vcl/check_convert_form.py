@@ -4,7 +4,9 @@
   check_convert_form.py <convert_form>
 
 A description in the text form becomes its binary form stream, which replaces the output path
-itself (a link there is replaced, never written through); malformed text, a name the stream cannot
+itself (a link there to a regular file or to nothing is replaced, never written through); only
+a regular file, a link to one, or nothing is replaced: a folder, device, FIFO or socket, or a link
+to one of these, is refused with the reason and nothing written; malformed text, a name the stream cannot
 hold, or a file that cannot be read ends the converter with status 1, a message naming the input
 and the fault, and no output written. An output that cannot be written ends it with status 1 and
 a message naming the output and the system's reason, and leaves the output path as it was, with
@@ -18,6 +20,8 @@ namespace can be made, those two cases are said to be left out.
 import errno
 import os
 import shutil
+import socket
+import stat
 import subprocess
 import sys
 import tempfile
@@ -68,6 +72,45 @@ def existing_folder(scratch):
     return output
 
 
+class LeftOut(Exception):
+    """A case this machine cannot set up, with the reason."""
+
+
+def device(scratch):
+    output = os.path.join(scratch, "null")
+    try:
+        os.mknod(output, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+    except PermissionError:
+        raise LeftOut("a device node needs root")
+    return output
+
+
+def fifo(scratch):
+    output = os.path.join(scratch, "Unit1.bin")
+    os.mkfifo(output)
+    return output
+
+
+def unix_socket(scratch):
+    output = os.path.join(scratch, "Unit1.bin")
+    with socket.socket(socket.AF_UNIX) as listening:
+        listening.bind(output)
+    return output
+
+
+def link_to_device(scratch):
+    output = os.path.join(scratch, "Unit1.bin")
+    os.symlink("/dev/null", output)
+    return output
+
+
+def link_to_folder(scratch):
+    output = os.path.join(scratch, "Unit1.bin")
+    os.mkdir(os.path.join(scratch, "folder"))
+    os.symlink("folder", output)
+    return output
+
+
 def read_only_folder(scratch):
     folder = os.path.join(scratch, "read-only")
     small_file_system(folder)
@@ -93,7 +136,12 @@ def full_disk(scratch):
 # (what, makes the output path in a scratch folder, words the message must hold, needs mounts)
 UNWRITABLE = [
     ("output folder missing", missing_folder, ["cannot be written", "No such file or directory"], False),
-    ("output is a folder", existing_folder, ["cannot be replaced", "Is a directory"], False),
+    ("output is a folder", existing_folder, ["is a directory, not a regular file: not replaced"], False),
+    ("output is a device", device, ["is a character device, not a regular file: not replaced"], False),
+    ("output is a FIFO", fifo, ["is a FIFO, not a regular file"], False),
+    ("output is a socket", unix_socket, ["is a socket, not a regular file"], False),
+    ("output is a link to a device", link_to_device, ["is a link to a character device, not to a regular file"], False),
+    ("output is a link to a folder", link_to_folder, ["is a link to a directory, not to a regular file"], False),
     ("output folder read-only", read_only_folder, ["cannot be written", "Read-only file system"], True),
     ("output disk full", full_disk, ["cannot be written", "No space left on device"], True),
 ]
@@ -107,24 +155,35 @@ def snapshot(folder):
             seen[os.path.join(root, name)] = "folder"
         for name in files:
             path = os.path.join(root, name)
-            seen[path] = os.readlink(path) if os.path.islink(path) else read(path)
+            mode = os.lstat(path).st_mode
+            if stat.S_ISLNK(mode):
+                seen[path] = os.readlink(path)
+            elif stat.S_ISREG(mode):
+                seen[path] = read(path)
+            else:
+                seen[path] = (stat.S_IFMT(mode), os.lstat(path).st_rdev)
     return seen
 
 
 def check_good_text(converter, scratch, faults):
     source = os.path.join(scratch, "Unit1.dfm")
     write(source, GOOD.encode("latin-1"))
-    # A fresh output, one replacing an earlier build's, and one that is a link: the link is
-    # replaced by the stream, and what it pointed to stays as it was.
+    # A fresh output, one replacing an earlier build's, one that is a link to a regular file and
+    # one that is a link to nothing: the link is replaced by the stream, and what it pointed to
+    # stays as it was.
     elsewhere = os.path.join(scratch, "elsewhere")
     write(elsewhere, OLD_STREAM)
-    for what, earlier in (("fresh", None), ("over an earlier one", "file"), ("over a link", "link")):
+    for what, earlier in (("fresh", None), ("over an earlier one", "file"), ("over a link", "link"),
+                          ("over a link to nothing", "dangling")):
         output = os.path.join(scratch, "Unit1.bin")
         if earlier == "file":
             write(output, OLD_STREAM)
         elif earlier == "link":
             os.remove(output)
             os.symlink(elsewhere, output)
+        elif earlier == "dangling":
+            os.remove(output)
+            os.symlink(os.path.join(scratch, "nothing"), output)
         run = subprocess.run([converter, source, output], capture_output=True, text=True)
         written = read(output) if os.path.exists(output) else b""
         if run.returncode != 0 or run.stderr or written != GOOD_STREAM or os.path.islink(output):
@@ -145,7 +204,11 @@ def check_unwritable(converter, scratch, faults, can_mount):
             print(f"left out: {what} (no mount namespace of the test's own can be made here)")
             continue
         case = tempfile.mkdtemp(dir=scratch)
-        output = make_output(case)
+        try:
+            output = make_output(case)
+        except LeftOut as reason:
+            print(f"left out: {what} ({reason})")
+            continue
         before = snapshot(case)
         run = subprocess.run([converter, source, output], capture_output=True, text=True)
         if run.returncode != 1:

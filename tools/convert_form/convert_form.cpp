@@ -5,6 +5,7 @@
 //   convert_form <text description> <binary stream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,9 +46,53 @@ std::string ReadFile(const char* path)
     return text;
 }
 
+// What a path names, in the words of the refusal, for anything but a regular file.
+const char* kind_of(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+// The output is a stream file: only a regular file, or nothing yet, is replaced. A device, FIFO,
+// socket or directory of that name (/dev/null given by mistake, as root) is refused, and so is a
+// link to one; a link to a regular file, or to nothing, is itself replaced by the new file, and
+// the file it points to stays as it was.
+void check_replaceable(const char* path)
+{
+    struct stat st;
+    if (::lstat(path, &st) == -1) {
+        if (errno == ENOENT)
+            return;
+        fail("cannot be looked at");
+    }
+    if (S_ISREG(st.st_mode))
+        return;
+    if (S_ISLNK(st.st_mode)) {
+        if (::stat(path, &st) == -1) {
+            if (errno == ENOENT)
+                return;
+            fail("cannot be looked at");
+        }
+        if (S_ISREG(st.st_mode))
+            return;
+        throw std::runtime_error(std::string("is a link to ") + kind_of(st.st_mode) +
+                                 ", not to a regular file: not replaced");
+    }
+    throw std::runtime_error(std::string("is ") + kind_of(st.st_mode) + ", not a regular file: not replaced");
+}
+
 // A file of this process's own beside the output, so that the output is replaced in one step
 // (the build never sees half a stream) and a failure touches nothing but this file: whatever
-// the output path names, a link or a device included, it is left as it was.
+// the output path names, it is left as it was.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::string& beside)
@@ -99,6 +144,7 @@ private:
 
 void WriteFile(const char* path, const std::string& bytes)
 {
+    check_replaceable(path);
     TemporaryFile file(path);
     file.write(bytes);
     file.rename_to(path);
