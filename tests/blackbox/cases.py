@@ -827,9 +827,12 @@ def utf8_line(t):
     """A launch file saved as UTF-8 (as Notepad saves a new one) starts the Unicode command line it
     spells: the program in the folder with diacritics, with its arguments, shown with state 4. Its
     length limit counts characters, not bytes: 32,766 characters of two bytes each are started
-    whole, one more starts nothing."""
+    whole, one more starts nothing. Saved as "UTF-8 with BOM", Notepad's other UTF-8, it starts the
+    same."""
     text = f"{accented_program(t)} {ACCENTED_ARGUMENTS}"
     expect_launch(t, text.encode("utf-8"), text.encode("cp1250"))
+    log("-- with a byte-order mark")
+    expect_launch(t, b"\xef\xbb\xbf" + text.encode("utf-8"), text.encode("cp1250"))
     for length, started in ((32766, True), (32767, False)):
         log(f"-- {length} characters")
         long_text = text + " " + "ž" * (length - len(text) - 1)
