@@ -12,10 +12,19 @@
 //                                 benchmark's own peak is not counted in)
 //   states                       (distinct contents the area showed from the map on, the final
 //                                 picture included: 1 means nothing but the picture was ever seen)
+//   replies waited for before the map, and the round trips among them (reply_counter.so,
+//                                 preloaded into the warm-up run only, so that the timed runs
+//                                 carry nothing of it)
+// Each figure comes three ways: on the local server; over a relay on 127.0.0.1 that holds
+// each direction of the contestant's X connection back by 10 ms, as a remote X link would
+// (--relay-ms, 0 for none); and cold, with the contestant's files (its executable, the
+// libraries it mapped in the warm-up run, the picture it reads) put out of the page cache
+// before each run, as after a reboot (--no-cold to leave it out). Pages that other processes
+// have mapped (the C library) stay in the cache, as they would on a desktop.
 // Contestants run interleaved (A B C, A B C ...) after a warm-up round; the table shows medians,
 // the interquartile range and the ratio to the bare reference.
 //
-//   startup_bench [--rounds N] PICTURE BARE_PROGRAM LAUNCHER...
+//   startup_bench [--rounds N] [--relay-ms MS] [--no-cold] PICTURE BARE_PROGRAM LAUNCHER...
 //
 // Each LAUNCHER is the path of a splash launcher, optionally as label=path; it runs in a scratch
 // folder whose launch file (the program's name up to "-start", plus ".ini") names /bin/true.
@@ -28,10 +37,15 @@
 #include <X11/extensions/XTest.h>
 #include <jpeglib.h>
 
+#include "delay_relay.h"
+#include "reply_counter.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -47,6 +61,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,6 +125,14 @@ struct Contestant {
     std::vector<std::string> argv;
     fs::path cwd;
     std::vector<std::string> extra_env;
+    std::set<std::string> files;  // what it reads at start, put out of the cache for a cold run
+};
+
+// How one run reaches the server.
+struct Mode {
+    std::string display;
+    bool cold = false;
+    std::string reply_log;  // where reply_counter.so writes, when preloaded
 };
 
 struct Run {
@@ -116,7 +141,51 @@ struct Run {
     long rss_kib = 0;
     int states = 0;
     int max_diff = 0;  // largest channel difference of the final samples from the reference
+    int waits = -1, round_trips = -1;  // before the map, when counted
+    std::set<std::string> mapped_files;  // from /proc/PID/maps, once the picture is up
 };
+
+// Counts the reply_counter records before the first map.
+void count_waits(const std::string& log, Run& r)
+{
+    std::ifstream in(log, std::ios::binary);
+    reply_record record;
+    int waits = 0, round_trips = 0;
+    while (in.read(reinterpret_cast<char*>(&record), sizeof record)) {
+        if (record.kind == REPLY_RECORD_MAP)
+            break;
+        ++waits;
+        round_trips += record.kind == REPLY_RECORD_ROUND_TRIP;
+    }
+    r.waits = waits;
+    r.round_trips = round_trips;
+}
+
+std::set<std::string> files_mapped_by(pid_t pid)
+{
+    std::set<std::string> files;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::size_t slash = line.find('/');
+        if (slash != std::string::npos)
+            files.insert(line.substr(slash));
+    }
+    return files;
+}
+
+// Drops the files' pages from the page cache, as far as no process has them mapped.
+void evict(const std::set<std::string>& files)
+{
+    for (const std::string& path : files) {
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        fdatasync(fd);
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        close(fd);
+    }
+}
 
 // The private X server.
 struct Server {
@@ -180,8 +249,9 @@ int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
 class Bench {
 public:
-    Bench(const std::string& display_name, const Picture& reference, const std::string& spawner)
-        : reference_(reference), display_name_(display_name), spawner_(spawner)
+    Bench(const std::string& display_name, const Picture& reference, const std::string& spawner,
+          const std::string& counter)
+        : reference_(reference), spawner_(spawner), counter_(counter)
     {
         // The server may report itself ready a moment before it takes connections.
         for (int attempt = 0; attempt < 200 && !d_; ++attempt) {
@@ -200,9 +270,11 @@ public:
         XSync(d_, False);
     }
 
-    Run run(const Contestant& c)
+    Run run(const Contestant& c, const Mode& mode)
     {
         Run r;
+        if (mode.cold)
+            evict(c.files);
         XSync(d_, False);
         while (XPending(d_)) {
             XEvent e;
@@ -212,8 +284,13 @@ public:
         for (char** e = environ; *e; ++e)
             if (std::strncmp(*e, "DISPLAY=", 8) != 0)
                 env_strings.emplace_back(*e);
-        env_strings.push_back("DISPLAY=" + display_name_);
+        env_strings.push_back("DISPLAY=" + mode.display);
         env_strings.insert(env_strings.end(), c.extra_env.begin(), c.extra_env.end());
+        if (!mode.reply_log.empty()) {
+            unlink(mode.reply_log.c_str());
+            env_strings.push_back("REPLY_COUNTER_LOG=" + mode.reply_log);
+            env_strings.push_back("LD_PRELOAD=" + counter_);
+        }
         int report_pipe[2];
         if (pipe2(report_pipe, O_CLOEXEC) != 0)
             fail("pipe");
@@ -254,6 +331,7 @@ public:
             XWindowAttributes a{};
             if (XGetWindowAttributes(d_, window, &a) && a.width > 0 && a.height > 0) {
                 watch_area(a.x, a.y, a.width, a.height, start, r);
+                r.mapped_files = files_mapped_by(pid);
                 XTestFakeMotionEvent(d_, DefaultScreen(d_), a.x + a.width / 2, a.y + a.height / 2, 0);
                 XSync(d_, False);
                 double click = now_ms();
@@ -262,6 +340,8 @@ public:
                 XFlush(d_);
                 if (wait_for_end(window, pid, pidfd, click, r)) {
                     r.ok = true;
+                    if (!mode.reply_log.empty())
+                        count_waits(mode.reply_log, r);
                     close(pidfd);
                     return r;
                 }
@@ -402,8 +482,8 @@ private:
     }
 
     const Picture& reference_;
-    std::string display_name_;
     std::string spawner_;
+    std::string counter_;
     Display* d_ = nullptr;
     ::Window root_ = 0;
 };
@@ -448,13 +528,22 @@ std::string ini_name(const fs::path& program)
 int main(int argc, char** argv)
 {
     int rounds = 20;
+    double relay_ms = 10;
+    bool cold = true;
     int i = 1;
-    if (i + 1 < argc && std::strcmp(argv[i], "--rounds") == 0) {
-        rounds = std::max(1, std::atoi(argv[i + 1]));
-        i += 2;
+    for (; i < argc; ++i) {
+        if (i + 1 < argc && std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (i + 1 < argc && std::strcmp(argv[i], "--relay-ms") == 0)
+            relay_ms = std::max(0.0, std::atof(argv[++i]));
+        else if (std::strcmp(argv[i], "--no-cold") == 0)
+            cold = false;
+        else
+            break;
     }
     if (argc - i < 3) {
-        std::fprintf(stderr, "usage: startup_bench [--rounds N] PICTURE BARE_PROGRAM LAUNCHER...\n");
+        std::fprintf(stderr, "usage: startup_bench [--rounds N] [--relay-ms MS] [--no-cold] PICTURE "
+                             "BARE_PROGRAM LAUNCHER...\n");
         return 2;
     }
     fs::path picture = fs::absolute(argv[i]);
@@ -466,7 +555,7 @@ int main(int argc, char** argv)
     fs::path scratch = scratch_template;
 
     std::vector<Contestant> contestants;
-    contestants.push_back({"bare", {fs::absolute(argv[i + 1]).string(), picture.string()}, scratch, {}});
+    contestants.push_back({"bare", {fs::absolute(argv[i + 1]).string(), picture.string()}, scratch, {}, {}});
     for (int k = i + 2; k < argc; ++k) {
         std::string arg = argv[k];
         std::size_t eq = arg.find('=');
@@ -475,7 +564,7 @@ int main(int argc, char** argv)
         fs::path cwd = scratch / ("launcher" + std::to_string(k));
         fs::create_directories(cwd);
         std::ofstream(cwd / ini_name(program)) << "/bin/true\n";
-        contestants.push_back({label, {program.string()}, cwd, {}});
+        contestants.push_back({label, {program.string()}, cwd, {}, {}});
     }
     for (const char* dir : {"/usr/bin", "/usr/local/bin"}) {
         fs::path feh = fs::path(dir) / "feh";
@@ -483,58 +572,100 @@ int main(int argc, char** argv)
             fs::create_directories(scratch / "feh");
             std::ofstream(scratch / "feh" / "buttons") << "pan\nquit 1\n";
             contestants.push_back({"feh", {feh.string(), "--borderless", picture.string()}, scratch,
-                                   {"XDG_CONFIG_HOME=" + scratch.string()}});
+                                   {"XDG_CONFIG_HOME=" + scratch.string()}, {}});
             break;
         }
     }
+    for (Contestant& c : contestants)
+        for (const std::string& a : c.argv)
+            if (fs::is_regular_file(a))
+                c.files.insert(a);
 
     // Contestants start through spawn_fresh, beside this program, and then become our children.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    std::string spawner = (fs::read_symlink("/proc/self/exe").parent_path() / "spawn_fresh").string();
+    fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
+    std::string spawner = (here / "spawn_fresh").string(), counter = (here / "reply_counter.so").string();
     if (access(spawner.c_str(), X_OK) != 0)
         fail("no " + spawner);
+    if (access(counter.c_str(), R_OK) != 0)
+        fail("no " + counter);
 
     Server server;
     server.start();
-    Bench bench(server.name, reference, spawner);
+    Bench bench(server.name, reference, spawner, counter);
+    std::unique_ptr<DelayRelay> relay;
+    if (relay_ms > 0)
+        relay = std::make_unique<DelayRelay>("/tmp/.X11-unix/X" + server.name.substr(1), relay_ms,
+                                             std::atoi(server.name.c_str() + 1) + 1);
 
-    std::vector<std::vector<Run>> runs(contestants.size());
+    const bool relayed = relay != nullptr;
+    enum { local, remote, cold_start, mode_count };
+    std::vector<Mode> modes(mode_count);
+    modes[local].display = server.name;
+    if (relay)
+        modes[remote].display = relay->display();
+    modes[cold_start].display = server.name;
+    modes[cold_start].cold = true;
+    auto in_use = [&](int m) {
+        return m == local || (m == remote && relayed) || (m == cold_start && cold);
+    };
+
+    // Round 0 warms the caches up, finds each contestant's files and counts its waits.
+    std::vector<Run> counted(contestants.size()), counted_remote(contestants.size());
+    std::vector<std::vector<Run>> runs[mode_count];
+    for (auto& r : runs)
+        r.resize(contestants.size());
     for (int round = 0; round <= rounds; ++round) {
-        for (std::size_t c = 0; c < contestants.size(); ++c) {
-            Run r = bench.run(contestants[c]);
-            if (round > 0)  // round 0 warms the caches up
-                runs[c].push_back(r);
+        for (int m = 0; m < mode_count; ++m) {
+            if (!in_use(m) || (round == 0 && m == cold_start))
+                continue;
+            for (std::size_t c = 0; c < contestants.size(); ++c) {
+                Mode mode = modes[m];
+                if (round == 0)
+                    mode.reply_log = (scratch / "replies").string();
+                Run r = bench.run(contestants[c], mode);
+                if (round == 0) {
+                    contestants[c].files.insert(r.mapped_files.begin(), r.mapped_files.end());
+                    (m == local ? counted : counted_remote)[c] = r;
+                } else {
+                    runs[m][c].push_back(r);
+                }
+            }
         }
         std::fprintf(stderr, "\rround %d/%d", round, rounds);
     }
     std::fprintf(stderr, "\n");
+    relay.reset();
 
     struct Figures {
         std::vector<double> mapped, picture, gone, reaped, rss, states;
         int failed = 0, max_diff = 0;
     };
-    std::vector<Figures> figures(contestants.size());
-    for (std::size_t c = 0; c < contestants.size(); ++c)
-        for (const Run& r : runs[c]) {
-            Figures& f = figures[c];
-            if (!r.ok) {
-                ++f.failed;
-                continue;
-            }
-            f.mapped.push_back(r.mapped);
-            f.picture.push_back(r.picture);
-            f.gone.push_back(r.gone);
-            f.reaped.push_back(r.reaped);
-            f.rss.push_back(double(r.rss_kib));
-            f.states.push_back(r.states);
-            f.max_diff = std::max(f.max_diff, r.max_diff);
-        }
-
-    auto row = [&](const char* name, auto member, const char* unit, int decimals, bool ratio) {
-        std::printf("| %s |", name);
-        double bare = quantile(figures[0].*member, 0.5);
+    std::vector<Figures> figures[mode_count];
+    for (int m = 0; m < mode_count; ++m) {
+        figures[m].resize(contestants.size());
         for (std::size_t c = 0; c < contestants.size(); ++c)
-            std::printf(" %s |", cell(figures[c].*member, bare, unit, decimals, ratio && c > 0).c_str());
+            for (const Run& r : runs[m][c]) {
+                Figures& f = figures[m][c];
+                if (!r.ok) {
+                    ++f.failed;
+                    continue;
+                }
+                f.mapped.push_back(r.mapped);
+                f.picture.push_back(r.picture);
+                f.gone.push_back(r.gone);
+                f.reaped.push_back(r.reaped);
+                f.rss.push_back(double(r.rss_kib));
+                f.states.push_back(r.states);
+                f.max_diff = std::max(f.max_diff, r.max_diff);
+            }
+    }
+
+    auto row = [&](const char* name, int m, auto member, const char* unit, int decimals, bool ratio) {
+        std::printf("| %s |", name);
+        double bare = quantile(figures[m][0].*member, 0.5);
+        for (std::size_t c = 0; c < contestants.size(); ++c)
+            std::printf(" %s |", cell(figures[m][c].*member, bare, unit, decimals, ratio && c > 0).c_str());
         std::printf("\n");
     };
     std::printf("| figure (median, interquartile range, ratio to bare) |");
@@ -544,18 +675,50 @@ int main(int argc, char** argv)
     for (std::size_t c = 0; c < contestants.size(); ++c)
         std::printf("---|");
     std::printf("\n");
-    row("exec → window mapped", &Figures::mapped, "ms", 2, true);
-    row("exec → picture on screen", &Figures::picture, "ms", 2, true);
-    row("click → splash gone from the screen", &Figures::gone, "ms", 2, true);
-    row("click → process reaped", &Figures::reaped, "ms", 2, true);
-    row("peak RSS", &Figures::rss, "KiB", 0, true);
-    row("states shown from map to picture", &Figures::states, "", 0, false);
+    row("exec → window mapped", local, &Figures::mapped, "ms", 2, true);
+    row("exec → picture on screen", local, &Figures::picture, "ms", 2, true);
+    row("click → splash gone from the screen", local, &Figures::gone, "ms", 2, true);
+    row("click → process reaped", local, &Figures::reaped, "ms", 2, true);
+    row("peak RSS", local, &Figures::rss, "KiB", 0, true);
+    row("states shown from map to picture", local, &Figures::states, "", 0, false);
     std::printf("| largest channel difference from the reference picture |");
-    for (const auto& f : figures)
+    for (const auto& f : figures[local])
         std::printf(" %d |", f.max_diff);
-    std::printf("\n| failed runs |");
-    for (const auto& f : figures)
-        std::printf(" %d of %d |", f.failed, rounds);
+    std::printf("\n");
+    auto waits_row = [&](const char* name, const std::vector<Run>& from) {
+        std::printf("| %s |", name);
+        for (const Run& r : from)
+            if (r.waits < 0)
+                std::printf(" – |");
+            else
+                std::printf(" %d (%d) |", r.waits, r.round_trips);
+        std::printf("\n");
+    };
+    waits_row("replies waited for before the map (round trips among them)", counted);
+    if (relayed) {
+        char name[128];
+        std::snprintf(name, sizeof name, "exec → window mapped, %g ms relay", relay_ms);
+        row(name, remote, &Figures::mapped, "ms", 1, true);
+        std::snprintf(name, sizeof name, "exec → picture on screen, %g ms relay", relay_ms);
+        row(name, remote, &Figures::picture, "ms", 1, true);
+        std::snprintf(name, sizeof name, "replies waited for before the map, %g ms relay (round trips)",
+                      relay_ms);
+        waits_row(name, counted_remote);
+    }
+    if (cold) {
+        row("exec → window mapped, cold", cold_start, &Figures::mapped, "ms", 2, true);
+        row("exec → picture on screen, cold", cold_start, &Figures::picture, "ms", 2, true);
+    }
+    std::printf("| failed runs |");
+    for (std::size_t c = 0; c < contestants.size(); ++c) {
+        int failed = 0, all = 0;
+        for (int m = 0; m < mode_count; ++m)
+            if (in_use(m)) {
+                failed += figures[m][c].failed;
+                all += rounds;
+            }
+        std::printf(" %d of %d |", failed, all);
+    }
     std::printf("\n");
 
     std::error_code ignored;

@@ -14,6 +14,8 @@ const platform::Image& TJPEGImage::Bitmap()
     if (!FBitmap) {
         FBitmap.emplace();
         *FBitmap = DecodeJpeg(FData, Screen->BitsPerPixel <= 8);
+        // Freed before the picture is drawn, whose image for the server can take its place.
+        std::string().swap(FData);
     }
     return *FBitmap;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The JPEG picture: keeps the JPEG stream and decodes it the first time it is drawn.
+// The JPEG picture: keeps the JPEG stream and decodes it the first time it is drawn; from
+// then on only the decoded picture is kept.
 
 #include <optional>
 #include <string>
@@ -11,7 +12,7 @@ public:
     const char* ClassName() const override { return "TJPEGImage"; }
 
     void LoadFromData(std::string_view data) override;
-    bool Empty() const override { return FData.empty(); }
+    bool Empty() const override { return FData.empty() && !FBitmap; }
     int Width() override { return Bitmap().width; }
     int Height() override { return Bitmap().height; }
     void Draw(platform::Window* window, int x, int y, const platform::Rect& clip) override;

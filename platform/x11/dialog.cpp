@@ -152,12 +152,13 @@ void ErrorDialog::create(const char* caption)
     set_window_manager_functions(id_, MWM_FUNC_MOVE | MWM_FUNC_CLOSE, true);
     if (owner_)
         XSetTransientForHint(d, id_, owner_->id);
-    Atom type = a.net_wm_window_type_dialog, state = a.net_wm_state_modal;
+    const LaterAtoms& later = later_atoms();
+    Atom type = later.net_wm_window_type_dialog, state = later.net_wm_state_modal;
     XChangeProperty(d, id_, a.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&type), 1);
-    XChangeProperty(d, id_, a.net_wm_state, XA_ATOM, 32, PropModeReplace,
+    XChangeProperty(d, id_, later.net_wm_state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&state), 1);
-    XChangeProperty(d, id_, a.message_box_text, a.utf8_string, 8, PropModeReplace,
+    XChangeProperty(d, id_, later.message_box_text, a.utf8_string, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(text_.data()), static_cast<int>(text_.size()));
 
     XMapWindow(d, id_);

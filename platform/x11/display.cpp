@@ -3,6 +3,7 @@
 #include "text.h"
 #include "x11.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xresource.h>
 
 #include <cmath>
@@ -15,39 +16,38 @@ namespace {
 
 Connection current;
 
+struct AtomName {
+    const char* name;
+    Atom* atom;
+};
+
+// One request per name, all sent before the first answer is awaited: one round trip.
+template <std::size_t count>
+void intern_together(const AtomName (&names)[count])
+{
+    char* strings[count];
+    Atom values[count];
+    for (std::size_t i = 0; i < count; ++i)
+        strings[i] = const_cast<char*>(names[i].name);
+    XInternAtoms(current.display, strings, static_cast<int>(count), False, values);
+    for (std::size_t i = 0; i < count; ++i)
+        *names[i].atom = values[i];
+}
+
 void intern_atoms(Atoms& a)
 {
-    struct Name {
-        const char* name;
-        Atom* atom;
-    };
-    const Name names[] = {
+    const AtomName names[] = {
         {"WM_PROTOCOLS", &a.wm_protocols},
         {"WM_DELETE_WINDOW", &a.wm_delete_window},
-        {"WM_COLORMAP_WINDOWS", &a.wm_colormap_windows},
         {"UTF8_STRING", &a.utf8_string},
         {"_NET_WM_NAME", &a.net_wm_name},
         {"_NET_WM_ICON_NAME", &a.net_wm_icon_name},
-        {"_NET_WM_ICON", &a.net_wm_icon},
         {"_NET_WM_PID", &a.net_wm_pid},
         {"_NET_WM_WINDOW_TYPE", &a.net_wm_window_type},
         {"_NET_WM_WINDOW_TYPE_NORMAL", &a.net_wm_window_type_normal},
-        {"_NET_WM_WINDOW_TYPE_DIALOG", &a.net_wm_window_type_dialog},
-        {"_NET_WM_STATE", &a.net_wm_state},
-        {"_NET_WM_STATE_MODAL", &a.net_wm_state_modal},
-        {"_NET_SUPPORTING_WM_CHECK", &a.net_supporting_wm_check},
         {"_MOTIF_WM_HINTS", &a.motif_wm_hints},
-        // The text of an error report, on its window, for tools that read screens aloud.
-        {"_MESSAGE_BOX_TEXT", &a.message_box_text},
     };
-    constexpr int count = sizeof names / sizeof names[0];
-    char* strings[count];
-    Atom values[count];
-    for (int i = 0; i < count; ++i)
-        strings[i] = const_cast<char*>(names[i].name);
-    XInternAtoms(current.display, strings, count, False, values);
-    for (int i = 0; i < count; ++i)
-        *names[i].atom = values[i];
+    intern_together(names);
 }
 
 // The X resource's value, or nullptr when it is not set.
@@ -69,6 +69,26 @@ const char* x_resource(const char* name, const char* class_name)
 
 }  // namespace
 
+const LaterAtoms& later_atoms()
+{
+    static LaterAtoms a;
+    static bool interned = false;
+    if (!interned) {
+        const AtomName names[] = {
+            {"_NET_WM_ICON", &a.net_wm_icon},
+            {"_NET_WM_WINDOW_TYPE_DIALOG", &a.net_wm_window_type_dialog},
+            {"_NET_WM_STATE", &a.net_wm_state},
+            {"_NET_WM_STATE_MODAL", &a.net_wm_state_modal},
+            {"_NET_SUPPORTING_WM_CHECK", &a.net_supporting_wm_check},
+            // The text of an error report, on its window, for tools that read screens aloud.
+            {"_MESSAGE_BOX_TEXT", &a.message_box_text},
+        };
+        intern_together(names);
+        interned = true;
+    }
+    return a;
+}
+
 Connection& connection()
 {
     if (!current.display)
@@ -86,7 +106,7 @@ bool window_manager_running()
         unsigned long count, left;
         unsigned char* data = nullptr;
         ::Window result = 0;
-        if (XGetWindowProperty(d, w, atoms().net_supporting_wm_check, 0, 1, False, XA_WINDOW, &type,
+        if (XGetWindowProperty(d, w, later_atoms().net_supporting_wm_check, 0, 1, False, XA_WINDOW, &type,
                                &format, &count, &left, &data) == Success &&
             type == XA_WINDOW && format == 32 && count == 1)
             result = *reinterpret_cast<::Window*>(data);
@@ -113,6 +133,10 @@ void open_display()
 {
     if (current.display)
         return;
+    // The program's only keys are the error report's Enter, Space and Escape, which the core
+    // keyboard mapping gives as XKB would: setting XKB up would cost every start two round
+    // trips to the server before the picture.
+    XkbIgnoreExtension(True);
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
         const char* name = std::getenv("DISPLAY");

@@ -89,6 +89,25 @@ void switch_to_own_colormap(platform::Window* window)
     XClearArea(d, window->id, 0, 0, 0, 0, True);
 }
 
+// Sends the area in bands of rows through one image of a band's size: the picture is never
+// held twice in full, as its pixels and as the image for the server (a third of a megabyte
+// more at the peak for the splash).
+template <typename PixelOf>
+void put_in_bands(Drawable target, GC gc, const Rect& area, PixelOf pixel_of)
+{
+    constexpr int band_bytes = 64 * 1024;
+    const int rows = std::clamp(band_bytes / (4 * area.width), 1, area.height);
+    XImage* image = create_image(area.width, rows);
+    if (!image)
+        return;
+    for (int top = 0; top < area.height; top += rows) {
+        const int height = std::min(rows, area.height - top);
+        fill_image(image, area.width, height, [&](int px, int py) { return pixel_of(px, top + py); });
+        XPutImage(display(), target, gc, image, 0, 0, area.left, area.top + top, area.width, height);
+    }
+    XDestroyImage(image);
+}
+
 }  // namespace
 
 void put_rgb(Drawable target, GC gc, ColorCells& cells, const std::uint8_t* rgb, int width, int height,
@@ -131,9 +150,6 @@ void draw_image(Window* window, const Image& image, int x, int y, const Rect& cl
     if (image.pixels.size() < expected)
         return;
 
-    XImage* target = create_image(area.width, area.height);
-    if (!target)
-        return;
     int dx = area.left - x, dy = area.top - y;
     if (paletted) {
         std::vector<unsigned long> pixels;
@@ -146,23 +162,22 @@ void draw_image(Window* window, const Image& image, int x, int y, const Rect& cl
                     pixels.push_back(pixel_for(window->cells, c));
             }
         }
-        fill_image(target, area.width, area.height, [&](int px, int py) {
+        put_in_bands(window->target, window->gc, area, [&](int px, int py) {
             std::uint8_t index = image.pixels[std::size_t(py + dy) * image.width + px + dx];
             return index < pixels.size() ? pixels[index] : pixels.empty() ? 0 : pixels[0];
         });
     } else if (is_true_color()) {
         const ChannelTables& t = true_color_channels();
-        fill_image(target, area.width, area.height, [&](int px, int py) {
+        put_in_bands(window->target, window->gc, area, [&](int px, int py) {
             const std::uint8_t* p = &image.pixels[3 * (std::size_t(py + dy) * image.width + px + dx)];
             return t.red[p[0]] | t.green[p[1]] | t.blue[p[2]];
         });
     } else {
-        fill_image(target, area.width, area.height, [&](int px, int py) {
+        put_in_bands(window->target, window->gc, area, [&](int px, int py) {
             const std::uint8_t* p = &image.pixels[3 * (std::size_t(py + dy) * image.width + px + dx)];
             return pixel_for(window->cells, Color{p[0], p[1], p[2]});
         });
     }
-    put_image(window->target, window->gc, target, area.left, area.top, area.width, area.height);
 }
 
 }  // namespace platform

@@ -96,7 +96,7 @@ void send_icon(platform::Window* window)
     window->icon_sent = true;
     std::vector<unsigned long> icon = icon_property(find_resource("MAINICON"));
     if (!icon.empty())
-        XChangeProperty(display(), window->id, atoms().net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+        XChangeProperty(display(), window->id, later_atoms().net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(icon.data()), static_cast<int>(icon.size()));
 }
 

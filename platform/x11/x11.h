@@ -17,12 +17,18 @@
 
 namespace platform::x11 {
 
+// The atoms a window needs before it is mapped, interned together when the display opens.
 struct Atoms {
-    Atom wm_protocols, wm_delete_window, wm_colormap_windows;
-    Atom utf8_string, net_wm_name, net_wm_icon_name, net_wm_icon, net_wm_pid;
-    Atom net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_dialog;
-    Atom net_wm_state, net_wm_state_modal;
-    Atom net_supporting_wm_check, motif_wm_hints, message_box_text;
+    Atom wm_protocols, wm_delete_window;
+    Atom utf8_string, net_wm_name, net_wm_icon_name, net_wm_pid;
+    Atom net_wm_window_type, net_wm_window_type_normal, motif_wm_hints;
+};
+
+// The atoms nothing on the way to the first picture needs: the icon, sent once the window is
+// up, the error report's, and the window manager's check.
+struct LaterAtoms {
+    Atom net_wm_icon, net_wm_window_type_dialog, net_wm_state, net_wm_state_modal;
+    Atom net_supporting_wm_check, message_box_text;
 };
 
 struct Connection {
@@ -39,6 +45,8 @@ struct Connection {
 Connection& connection();
 inline Display* display() { return connection().display; }
 inline const Atoms& atoms() { return connection().atoms; }
+// Interned together on the first call: a round trip after the picture instead of before it.
+const LaterAtoms& later_atoms();
 
 // Replaces Xlib's handlers, which end the process with status 1, by the program's own. Errors
 // that only say a window is gone (BadWindow, BadDrawable, a focus that cannot be given) are

@@ -51,6 +51,9 @@ TEST(SplashForm, EachDeliverablesDescriptionBuildsTheSplashWindow)
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(picture->Width(), 350);
         EXPECT_EQ(picture->Height(), 250);
+        // Decoded, the picture keeps only its pixels and is no less a picture.
+        EXPECT_FALSE(picture->Empty());
+        EXPECT_EQ(picture->Bitmap().pixels.size(), std::size_t(350) * 250 * 3);
         // The picture covers the whole client area of vortelin-start; sarvonik's is narrower.
         const platform::Rect covered = form.Image1->OpaqueRect();
         EXPECT_EQ(covered.width, 350);
