@@ -161,7 +161,11 @@ class Display:
             # One of the desktops (desktops.py), which may put the program on its own Xwayland.
             from desktops import Session, environment
             self.session = Session(self, environment(screen.window_manager))
-            self.session.start()
+            try:
+                self.session.start()
+            except BaseException:
+                self.close()  # no one else has this display to close yet
+                raise
 
     def start_x_server(self, command, env):
         read_end, write_end = os.pipe()

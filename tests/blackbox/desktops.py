@@ -15,6 +15,7 @@ import re
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 from dataclasses import dataclass
 from pathlib import Path
@@ -40,11 +41,21 @@ class Environment:
     # Where the manager puts a window that asks for a place of its own, from that place: its
     # own rule, which a bare Xlib program meets too (see the README's desktop table).
     offset: tuple = (0, 0)
+    # Why the manager puts a frame of its own around a window that asks for none, if it does.
+    frame: str = ""
+    # Why the manager places the error report elsewhere than centred on the splash, if it does.
+    report_place: str = ""
 
     @property
     def row(self):
         return self.name if self.scale == 1 else f"{self.name}_scale{self.scale}"
 
+
+WESTON_NO_CLOSE = ("weston's window manager offers no close command for a window without a frame "
+                   "(no binding, and it takes no _NET_CLOSE_WINDOW)")
+WESTON_FRAME = "weston's window manager puts every X window in a frame window of its own, for its outline and shadow"
+WESTON_DIALOG = ("weston's window manager maps a dialog that is transient for another window as a top-level "
+                 "window of its own, placed by its shell, and takes no place from the window")
 
 ENVIRONMENTS = [
     Environment("openbox", "openbox"),
@@ -60,12 +71,10 @@ ENVIRONMENTS = [
     Environment("mutter_wayland", "mutter", wayland=True),
     Environment("kwin_wayland", "kwin-wayland", wayland=True),
     Environment("kwin_wayland", "kwin-wayland", wayland=True, scale=2),
-    Environment("weston", "weston", wayland=True,
-                no_close="weston's window manager offers no close command for a window without a frame "
-                         "(no binding, no _NET_CLOSE_WINDOW)"),
-    Environment("weston", "weston", wayland=True, scale=2,
-                no_close="weston's window manager offers no close command for a window without a frame "
-                         "(no binding, no _NET_CLOSE_WINDOW)"),
+    Environment("weston", "weston", wayland=True, no_close=WESTON_NO_CLOSE, frame=WESTON_FRAME,
+                report_place=WESTON_DIALOG),
+    Environment("weston", "weston", wayland=True, scale=2, no_close=WESTON_NO_CLOSE, frame=WESTON_FRAME,
+                report_place=WESTON_DIALOG),
 ]
 
 
@@ -81,10 +90,14 @@ class Session:
         self.work = display.work
         self.groups = []   # process groups we started
         self.host = dict(display.env)  # the Xvfb the environment runs on or in
-        self.runtime = self.work / "runtime"
-        self.runtime.mkdir(mode=0o700, exist_ok=True)
+        # Short, for the sockets in it (108 bytes at most): under /tmp, not in the work folder.
+        self.runtime = Path(tempfile.mkdtemp(prefix="vortelin-desktop-"))
+        # Every process the environment starts carries this in its environment, so that those
+        # that leave our process groups (services, a bar) are known as the environment's too.
+        self.mark = f"VORTELIN_DESKTOP={self.runtime}"
 
     def spawn(self, command, env, log_name, user=None):
+        env = dict(env, VORTELIN_DESKTOP=str(self.runtime))
         log_file = open(self.work / f"{log_name}.log", "ab")
         if user is not None:
             command = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups", *command]
@@ -170,7 +183,7 @@ class Session:
     def start_sway(self):
         # sway will not run as root: as nobody, in folders of its own, with its Xwayland opened
         # to root's programs (the harness and the program under test).
-        home = self.work / "sway"
+        home = self.runtime / "sway"
         home.mkdir(mode=0o700)
         told = home / "display"
         config = home / "config"
@@ -180,9 +193,9 @@ class Session:
             f"exec sh -c 'xhost +si:localuser:root >/dev/null && echo \"$DISPLAY\" > {told}'\n")
         os.chown(home, NOBODY, NOBODY)
         os.chown(config, NOBODY, NOBODY)
+        self.runtime.chmod(0o755)
         env = {"PATH": os.environ["PATH"], "HOME": str(home), "XDG_RUNTIME_DIR": str(home),
                "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman"}
-        self.work.chmod(0o755)
         self.spawn(["sway", "-c", str(config)], env, "sway", user=NOBODY)
         self.use_display(self.wait_for_file(told, "sway's Xwayland"))
         self.manager_up(self.display.env)
@@ -235,7 +248,7 @@ class Session:
             raise Skip(self.env.no_close)
         if self.env.name == "sway":
             # sway takes no _NET_CLOSE_WINDOW from X clients; its own command closes.
-            home = self.work / "sway"
+            home = self.runtime / "sway"
             sockets = list(home.glob("sway-ipc.*.sock"))
             if not sockets:
                 raise Failure("sway's IPC socket not found")
@@ -252,9 +265,11 @@ class Session:
             if entry.name.isdigit():
                 try:
                     stat = (entry / "stat").read_text()
+                    ours = (int(stat.rsplit(")", 1)[1].split()[3]) in groups or
+                            self.mark.encode() in (entry / "environ").read_bytes().split(b"\0"))
                 except OSError:
-                    continue
-                if int(stat.rsplit(")", 1)[1].split()[3]) in groups:
+                    continue  # gone meanwhile
+                if ours:
                     found.append(int(entry.name))
         return found
 
@@ -276,6 +291,7 @@ class Session:
         for process in self.groups:
             process.wait()
         self.reap()
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
     def reap(self):
         """The harness is a subreaper: what our groups leave behind ends up as its children."""
@@ -352,7 +368,9 @@ def window_row(t, cases):
     frame = d.run(["xwininfo", "-id", str(top_level(d, splash.window.id))])
     frame_size = tuple(int(re.search(rf"{side}: (\d+)", frame).group(1)) for side in ("Width", "Height"))
     if frame_size != splash.window.size:
-        raise Failure(f"framed: a top-level window of {frame_size} around the splash of {splash.window.size}")
+        if not session(t).env.frame:
+            raise Failure(f"framed: a top-level window of {frame_size} around the splash of {splash.window.size}")
+        log(f"a frame of {frame_size}: {session(t).env.frame}")
     picture = decoded_picture(t.picture).crop(0, 0, t.width, cases.CLIENT_HEIGHT)
     expect_picture_soon("splash", lambda: d.screenshot(splash.window, through_window=True), picture, t.work)
     state = d.property(splash.window, "_NET_WM_STATE")
@@ -381,7 +399,9 @@ def report_row(t, cases):
     wait_for("the report to have the keyboard focus", lambda: focused(d, box), timeout=5)
     (bx, by), (sx, sy) = centre(d, box), centre(d, splash.window)
     if abs(bx - sx) > 2 or abs(by - sy) > 2:
-        raise Failure(f"error report centred at {bx},{by}, not over the splash's centre at {sx},{sy}")
+        if not session(t).env.report_place:
+            raise Failure(f"error report centred at {bx},{by}, not over the splash's centre at {sx},{sy}")
+        log(f"error report centred at {bx},{by}: {session(t).env.report_place}")
     check_report_pixels(d, box)
     t.backend.close_window(splash.window)  # waits while the report is up
     for corner in ((20, 20), (splash.window.width - 20, splash.window.height - 20)):
