@@ -20,7 +20,7 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
-from desktop import Failure, log, wait_for
+from desktop import Failure, Rect, log, wait_for
 
 # An unprivileged account for the compositor that refuses to run as root (sway).
 NOBODY = 65534
@@ -241,6 +241,31 @@ class Session:
         # Its Xwayland starts with the first X client; the manager is up once it has named itself.
         self.manager_up(self.display.env)
 
+    # A click the manager sees. On an Xvfb, xdotool's click is the X server's own input, which a
+    # window manager gets as every client does; on a compositor it goes into Xwayland (XTEST)
+    # and the compositor never sees it, so only a compositor with a command of its own for the
+    # pointer is given the click there.
+    def click_through_manager(self, x, y):
+        if not self.env.wayland:
+            self.display.click(x, y)
+        elif self.env.name == "sway":
+            # Its seat command for the pointer focuses and raises the clicked window, but with
+            # no pointer device the button never reaches the X client: no click of a person.
+            raise Skip("headless sway has no pointer device: its seat commands raise the window under the "
+                       "cursor but deliver no button to Xwayland, and a click given by xdotool goes into "
+                       "Xwayland without sway seeing it")
+        else:
+            raise Skip(f"a click given by xdotool goes into {self.env.name}'s Xwayland, not through the "
+                       f"compositor, which offers no command of its own for the pointer")
+
+    def swaymsg(self, command):
+        sockets = list((self.runtime / "sway").glob("sway-ipc.*.sock"))
+        if not sockets:
+            raise Failure("sway's IPC socket not found")
+        done = subprocess.run(["swaymsg", "-s", str(sockets[0]), command], capture_output=True, text=True)
+        if done.returncode:
+            raise Failure(f"swaymsg {command}: {done.stdout}{done.stderr}")
+
     # The manager's own close command.
 
     def close_through_manager(self, window, close_window):
@@ -248,12 +273,7 @@ class Session:
             raise Skip(self.env.no_close)
         if self.env.name == "sway":
             # sway takes no _NET_CLOSE_WINDOW from X clients; its own command closes.
-            home = self.runtime / "sway"
-            sockets = list(home.glob("sway-ipc.*.sock"))
-            if not sockets:
-                raise Failure("sway's IPC socket not found")
-            subprocess.run(["swaymsg", "-s", str(sockets[0]), f"[id={int(window.id)}] kill"], check=True,
-                           capture_output=True)
+            self.swaymsg(f"[id={int(window.id)}] kill")
             return
         subprocess.run([close_window, "--ask-manager", window.id], env=self.display.env, check=True)
 
@@ -343,6 +363,22 @@ def stacked_above(display, upper, lower):
     return order.index(a) < order.index(b)
 
 
+def start_placed(t):
+    """The splash, once the manager has put it where it stays (some place a window a moment
+    after its map), with its own area's place on the screen for the clicks."""
+    splash = t.start_splash()
+    d, w = t.display, splash.window
+    seen = [absolute(d, w)]
+
+    def settled():
+        time.sleep(0.2)
+        seen.append(absolute(d, w))
+        return seen[-1] == seen[-2]
+    wait_for("the splash to keep its place", settled, timeout=10)
+    splash.window = Rect(w.id, *seen[-1], w.width, w.height)
+    return splash
+
+
 def focused(display, window):
     return display.xdotool("getwindowfocus").strip() == window.id
 
@@ -356,7 +392,7 @@ def window_row(t, cases):
     window's properties, not kept above; the close protocol ends it with 0."""
     from desktop import decoded_picture, expect_picture_soon
     d = t.display
-    splash = t.start_splash()
+    splash = start_placed(t)
     t.backend.check_window(splash)
     width, height = screen_size(d)
     dx, dy = session(t).env.offset
@@ -383,16 +419,20 @@ def window_row(t, cases):
 def report_row(t, cases):
     """With no launch file a click shows the report: named like the application, transient for
     the splash, centred on it, with the keyboard, painted; modal: the splash's close command
-    waits, and a click on the splash brings the report back above it with the focus. Return
-    dismisses it, the next click shows it again, its OK button dismisses it."""
+    waits. Return dismisses it, the next click shows it again, its OK button dismisses it."""
     from backends import TITLE, check_report_pixels
     d = t.display
-    splash = t.start_splash()
+    splash = start_placed(t)
     splash.click(20, 20)
     box = splash.wait_for_report()
     caption = d.property(box, "WM_NAME")
     if caption != f'"{TITLE}"':
         raise Failure(f"error report caption {caption}")
+    # What the manager shows as the title, where it shows another (KDE numbers a second window
+    # of a program with the same name).
+    shown = d.property(box, "_NET_WM_VISIBLE_NAME")
+    if shown and "not found" not in shown:
+        log(f"the manager titles the report {shown}")
     transient = d.property(box, "WM_TRANSIENT_FOR")
     if transient != f"window id # {int(splash.window.id):#x}":
         raise Failure(f"error report not transient for the splash: {transient}")
@@ -404,11 +444,6 @@ def report_row(t, cases):
         log(f"error report centred at {bx},{by}: {session(t).env.report_place}")
     check_report_pixels(d, box)
     t.backend.close_window(splash.window)  # waits while the report is up
-    for corner in ((20, 20), (splash.window.width - 20, splash.window.height - 20)):
-        splash.click(*corner)
-        wait_for("the report back above the splash with the focus",
-                 lambda: stacked_above(d, box, splash.window) and focused(d, box), timeout=5)
-        splash.expect_running()
     d.key("Return")
     wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
     splash.click(20, 20)
@@ -421,10 +456,31 @@ def report_row(t, cases):
     t.expect_records([])
 
 
+def click_on_splash_row(t, cases):
+    """A click on the splash while the report is up, given as a person gives it, through the
+    manager (which may raise the clicked window over its dialog), brings the report back above
+    the splash with the focus, and does nothing else: Return still dismisses the report."""
+    d = t.display
+    splash = start_placed(t)
+    splash.click(20, 20)
+    box = splash.wait_for_report()
+    wait_for("the report to have the keyboard focus", lambda: focused(d, box), timeout=5)
+    x, y = absolute(d, splash.window)
+    for cx, cy in ((20, 20), (splash.window.width - 20, splash.window.height - 20)):
+        session(t).click_through_manager(x + cx, y + cy)
+        wait_for("the report back above the splash with the focus",
+                 lambda: stacked_above(d, box, splash.window) and focused(d, box), timeout=5)
+        splash.expect_running()
+    d.key("Return")
+    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
+    splash.close()
+    t.expect_records([])
+
+
 def launch_row(t, cases):
     """A click starts the launch file's command and ends the program with status 1."""
     t.write_launch_file()
-    splash = t.start_splash()
+    splash = start_placed(t)
     splash.click()
     splash.expect_exit(1)
     t.expect_one_launch()
@@ -432,16 +488,17 @@ def launch_row(t, cases):
 
 def close_row(t, cases):
     """The window manager's own close command ends the program with status 0."""
-    splash = t.start_splash()
+    splash = start_placed(t)
     session(t).close_through_manager(splash.window, t.backend.args.close_window)
     splash.expect_exit(0)
     t.expect_records([])
 
 
-ROWS = [("window", window_row), ("report", report_row), ("launch", launch_row), ("close", close_row)]
+ROWS = [("window", window_row), ("report", report_row), ("click_on_splash", click_on_splash_row),
+        ("launch", launch_row), ("close", close_row)]
 # At output scale 2 what changes is the picture's size on the screen, not the program's dealings
 # with the manager: the window and the report.
-SCALED_ROWS = ("window", "report")
+SCALED_ROWS = ("window", "report", "click_on_splash")
 NOT_ON_WINDOWS = "the desktops are Linux's; on Windows the system places and frames the windows"
 
 
