@@ -431,7 +431,7 @@ def report_row(t, cases):
     # What the manager shows as the title, where it shows another (KDE numbers a second window
     # of a program with the same name).
     shown = d.property(box, "_NET_WM_VISIBLE_NAME")
-    if shown and "not found" not in shown:
+    if shown.startswith('"'):
         log(f"the manager titles the report {shown}")
     transient = d.property(box, "WM_TRANSIENT_FOR")
     if transient != f"window id # {int(splash.window.id):#x}":
