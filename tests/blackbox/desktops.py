@@ -363,10 +363,22 @@ def stacked_above(display, upper, lower):
     return order.index(a) < order.index(b)
 
 
+def program_windows(splash_class):
+    """The Splash of the cases, counting only the program's own windows (of its class): under i3
+    a second window of the splash's name and place, not of its class, shows now and then at the
+    start, the manager's own."""
+    class ProgramSplash(splash_class):
+        def named_windows(self):
+            return [w for w in super().named_windows()
+                    if '"Vortelin"' in self.display.property(w, "WM_CLASS")]
+    return ProgramSplash
+
+
 def start_placed(t):
     """The splash, once the manager has put it where it stays (some place a window a moment
     after its map), with its own area's place on the screen for the clicks."""
-    splash = t.start_splash()
+    import cases
+    splash = program_windows(cases.Splash)(t, t.backend.start_program())
     d, w = t.display, splash.window
     seen = [absolute(d, w)]
 
