@@ -60,8 +60,8 @@ WESTON_DIALOG = ("weston's window manager maps a dialog that is transient for an
 ENVIRONMENTS = [
     Environment("openbox", "openbox"),
     Environment("xfwm4", "xfwm4"),
-    # i3 puts a floating window's frame, with its 2-pixel border and 18-pixel title bar, where the
-    # window asks to be, and the window inside it.
+    # i3 places a floating window 2 px right and 18 px lower than it asks (its border's width and
+    # its title bar's height, though it draws neither around the splash).
     Environment("i3", "i3-wm", offset=(2, 18)),
     Environment("mutter_x11", "mutter"),
     Environment("kwin_x11", "kwin-x11"),
