@@ -139,7 +139,14 @@ class Session:
         return wait_for(what, written, timeout=30)
 
     def start(self):
-        getattr(self, f"start_{self.env.name}")()
+        # An environment that cannot start here is a skip, with its error: the rows are about
+        # the program under it.
+        try:
+            getattr(self, f"start_{self.env.name}")()
+        except FileNotFoundError as error:
+            raise Skip(f"{error.filename} is not installed (scripts/setup.sh desktop installs it)")
+        except Failure as error:
+            raise Skip(f"{self.env.row} did not start: {error}")
         log(f"{self.env.row} up on display {self.display.env['DISPLAY']}")
 
     # The X11 window managers, on the Xvfb.
