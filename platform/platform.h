@@ -113,6 +113,10 @@ protected:
 
 struct WindowSpec {
     const char* caption = "";
+    // The top left corner, in virtual-desktop coordinates: some window managers (weston's)
+    // take a window's place from its creation only.
+    int left = 0;
+    int top = 0;
     int client_width = 0;
     int client_height = 0;
 };
@@ -129,8 +133,6 @@ void destroy_window(Window* window);
 
 enum class ShowMode { normal, maximized, minimized };
 
-// Moves the window's top left corner, in virtual-desktop coordinates.
-void move_window(Window* window, int x, int y);
 // Shows the window (and gives it the focus when shown normally).
 void show_window(Window* window, ShowMode mode);
 // Hides the window without destroying it.

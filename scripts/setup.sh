@@ -3,6 +3,8 @@
 #
 #   bash scripts/setup.sh linux   the native Linux build and the demo (scripts/run.sh)
 #   bash scripts/setup.sh dist    also the shipped Linux build and its packages (preset linux-dist)
+#   bash scripts/setup.sh desktop the native Linux build and the desktops of its black-box rows
+#                                 labelled desktop (window managers, Wayland compositors)
 #   bash scripts/setup.sh         everything: also the two Windows builds and all the tests
 #
 # What is already there is skipped, so running it again costs a few seconds. The Debian 11
@@ -13,8 +15,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 deps=${VORTELIN_DEPS:-/opt/vortelin-deps}
 part=${1:-all}
 case $part in
-  linux | dist | all) ;;
-  *) echo "usage: setup.sh [linux|dist|all]" >&2; exit 2 ;;
+  linux | dist | desktop | all) ;;
+  *) echo "usage: setup.sh [linux|dist|desktop|all]" >&2; exit 2 ;;
 esac
 
 # The Linux build with its unit tests, its packages' icons, and the demo on a private Xvfb.
@@ -41,12 +43,22 @@ test_packages=(
   desktop-file-utils lintian fakeroot devscripts
 )
 packages=("${linux_packages[@]}")
-[ "$part" = linux ] || packages+=("${dist_packages[@]}")
+case $part in dist | all) packages+=("${dist_packages[@]}") ;; esac
 [ "$part" = all ] && packages+=("${test_packages[@]}")
 # The Windows builds' launch-line cases: Wine in a Czech locale (Windows-1250 as the ANSI code
 # page), which the harness compiles with localedef from this package's sources.
 windows_locale_packages=(locales)
 [ "$part" = all ] && packages+=("${windows_locale_packages[@]}")
+
+# The desktops of the black-box rows labelled desktop (tests/blackbox/desktops.py): window
+# managers for an Xvfb, Wayland compositors with their Xwayland, and what the rows drive them
+# with (a D-Bus session, xhost for sway's Xwayland, setpriv to run sway as an unprivileged user).
+desktop_packages=(
+  openbox xfwm4 i3-wm mutter kwin-x11 icewm
+  sway weston kwin-wayland xwayland
+  dbus x11-xserver-utils util-linux
+)
+case $part in desktop | all) packages+=("${desktop_packages[@]}") ;; esac
 
 # Every step that writes outside the tree goes through here.
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -62,7 +74,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive \
     apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-[ "$part" = linux ] && exit 0
+[ "$part" = linux ] || [ "$part" = desktop ] && exit 0
 
 # The logs stay in the tree, where the calling user may write.
 logs=$here/build/setup-logs

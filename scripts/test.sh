@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds all three targets and runs every test: linux natively (and once more with the sanitizers,
 # linux-asan), the shipped Linux programs (linux-dist, against Debian 11's C library: unit tests,
-# the black-box cases and its packages), win64 under 64-bit Wine, win32 under 32-bit Wine (where
+# the black-box cases and its packages), the native build's rows under real desktops (last,
+# linux-desktop), win64 under 64-bit Wine, win32 under 32-bit Wine (where
 # the kernel cannot run 32-bit programs, under qemu's emulation of them, or with only its static
 # checks where there is none; one line says which), the packages of each build, and the
 # reproducibility check for linux-dist and win32. Ends with CTest's summary and each build's
@@ -75,6 +76,13 @@ for preset in win32 win64 linux linux-dist linux-asan; do
     times+=("$preset${selection:+ ($selection)} $((SECONDS - started)) s")
   done
 done
+# The black-box rows under real desktops (label desktop), after the rest: each starts a window
+# manager or a Wayland compositor of its own (tests/blackbox/desktops.py).
+echo "== test linux-desktop"
+started=$SECONDS
+ctest --preset linux-desktop -j "$jobs" --timeout 300 || status=1
+times+=("linux-desktop $((SECONDS - started)) s")
+
 echo "== test times: $(printf '%s; ' "${times[@]}")"
 
 # Two more builds of this commit, for the deliverable and for the shipped Linux programs,

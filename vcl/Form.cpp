@@ -71,23 +71,22 @@ bool TForm::ReadProperty(const std::string& name, TReader& reader)
     return true;
 }
 
+// The window is created where the form belongs, centred when it asks to be: it is never moved
+// once made.
 void TForm::CreateHandle()
 {
-    if (!FWindow)
-        FWindow = platform::create_window({Caption().c_str(), ClientWidth(), ClientHeight()}, this);
+    if (FWindow)
+        return;
+    if (FPosition != poDesigned) {
+        const TPoint corner = CentreOnMonitor(platform::primary_monitor(), Width(), Height());
+        SetBounds(corner.x, corner.y, Width(), Height());
+    }
+    FWindow = platform::create_window({Caption().c_str(), Left(), Top(), ClientWidth(), ClientHeight()}, this);
 }
 
 void TForm::Show()
 {
     CreateHandle();
-    if (!FPlaced) {
-        FPlaced = true;
-        if (FPosition != poDesigned) {
-            const TPoint corner = CentreOnMonitor(platform::primary_monitor(), Width(), Height());
-            SetBounds(corner.x, corner.y, Width(), Height());
-        }
-        platform::move_window(FWindow, Left(), Top());
-    }
     const platform::ShowMode mode = FWindowState == wsMaximized   ? platform::ShowMode::maximized
                                     : FWindowState == wsMinimized ? platform::ShowMode::minimized
                                                                   : platform::ShowMode::normal;

@@ -85,7 +85,6 @@ private:
     platform::Rect ClientArea() const;
 
     platform::Window* FWindow = nullptr;
-    bool FPlaced = false;
     TControl* FPressed = nullptr;
     TColor FColor = clBtnFace;
     TFont FFont;

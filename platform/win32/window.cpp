@@ -121,7 +121,8 @@ Window* create_window(const WindowSpec& request, WindowEvents* events)
     auto* window = new Window;
     window->events = events;
     win32::live_windows.push_back(window);
-    window->hwnd = CreateWindowExA(ex_style, win32::window_class_name, request.caption, style, 0, 0,
+    window->hwnd = CreateWindowExA(ex_style, win32::window_class_name, request.caption, style,
+                                   request.left, request.top,
                                    outer.right - outer.left, outer.bottom - outer.top,
                                    win32::the_application_window, nullptr,
                                    win32::program_instance(), nullptr);
@@ -147,12 +148,6 @@ void destroy_window(Window* window)
     windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
     DestroyWindow(window->hwnd);
     delete window;
-}
-
-void move_window(Window* window, int x, int y)
-{
-    SetWindowPos(window->hwnd, nullptr, x, y, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 void show_window(Window* window, ShowMode mode)

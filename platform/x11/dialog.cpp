@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ private:
     void create(const char* caption);
     void paint();
     void handle(XEvent& e);
+    void keep_place();
 
     std::string text_;  // UTF-8
     double scale_;
@@ -53,6 +55,7 @@ private:
     GC gc_ = nullptr;
     std::vector<std::u32string> lines_;
     int width_ = 0, height_ = 0, icon_size_ = 0;
+    int x_ = 0, y_ = 0;  // where the report's own area belongs, centred over the splash
     Rect icon_, text_area_, button_, button_strip_;
     bool pressed_ = false, done_ = false, focused_ = false, destroyed_ = false;
     ::Window previous_focus_ = 0;
@@ -133,6 +136,8 @@ void ErrorDialog::create(const char* caption)
     }
     x = std::clamp(x, 0, std::max(0, DisplayWidth(d, c.screen) - width_));
     y = std::clamp(y, 0, std::max(0, DisplayHeight(d, c.screen) - height_));
+    x_ = x;
+    y_ = y;
 
     XSetWindowAttributes attributes{};
     attributes.background_pixel = pixel_for(cells_, message_area);
@@ -191,6 +196,20 @@ void ErrorDialog::paint()
     put_rgb(id_, gc_, cells_, canvas.data(), width_, height_, 0, 0);
 }
 
+// Some managers (i3) put a new window's frame, not its own area, at the place its hints give,
+// whatever the gravity, and the report then sits a title bar lower than centred. They do keep a
+// managed window's own area where a configure request puts it, so the place is asked again
+// once the window is up, only where it is not already there (within its border's width).
+void ErrorDialog::keep_place()
+{
+    Display* d = display();
+    ::Window child;
+    int x = 0, y = 0;
+    XTranslateCoordinates(d, id_, connection().root, 0, 0, &x, &y, &child);
+    if (std::abs(x - x_) > 1 || std::abs(y - y_) > 1)
+        XMoveWindow(d, id_, x_, y_);
+}
+
 void ErrorDialog::handle(XEvent& e)
 {
     switch (e.type) {
@@ -199,6 +218,7 @@ void ErrorDialog::handle(XEvent& e)
             paint();
         break;
     case MapNotify:
+        keep_place();
         // Keys must reach the dialog wherever the pointer is.
         XSetInputFocus(display(), id_, RevertToParent, CurrentTime);
         focused_ = true;
@@ -243,10 +263,13 @@ void ErrorDialog::run()
     while (!done_) {
         XEvent e;
         XNextEvent(display(), &e);
-        if (e.xany.window == id_)
+        if (e.xany.window == id_) {
             handle(e);
-        else
+        } else {
+            if (e.type == ButtonPress && find_window(e.xany.window))
+                bring_report_to_front(id_, e.xany.window, e.xbutton.time);
             dispatch_during_modal_dialog(e);
+        }
         // The report belongs to its window: when that is destroyed, the report goes with it.
         if (owner_ && owner_->destroyed)
             done_ = true;

@@ -229,7 +229,10 @@ Window* create_window(const WindowSpec& request, WindowEvents* events)
     attributes.border_pixel = 0;
     attributes.colormap = c.default_colormap;
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
-    window->id = XCreateWindow(d, c.root, 0, 0, window->width, window->height, 0, c.depth, InputOutput,
+    // Made where it belongs: weston's manager, for one, places a window where it was created
+    // and takes no later move before its map.
+    window->id = XCreateWindow(d, c.root, request.left, request.top, window->width, window->height, 0,
+                               c.depth, InputOutput,
                                c.visual, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask,
                                &attributes);
     XGCValues gc_values{};
@@ -237,6 +240,7 @@ Window* create_window(const WindowSpec& request, WindowEvents* events)
     window->gc = XCreateGC(d, window->id, GCGraphicsExposures, &gc_values);
 
     set_top_level_properties(window->id, request.caption, window->width, window->height);
+    set_fixed_size(window->id, window->width, window->height, request.left, request.top, true);
 
     set_window_manager_functions(window->id, MWM_FUNC_MOVE | MWM_FUNC_MINIMIZE | MWM_FUNC_CLOSE, false);
     Atom type = a.net_wm_window_type_normal;
@@ -270,12 +274,6 @@ void destroy_window(Window* window)
     release_cells(window->cells);
     XFlush(d);
     delete window;
-}
-
-void move_window(Window* window, int x, int y)
-{
-    set_fixed_size(window->id, window->width, window->height, x, y, true);
-    XMoveWindow(display(), window->id, x, y);
 }
 
 // Nothing on this system starts the program maximised or minimised (see startup_show_command),

@@ -111,7 +111,8 @@ class Native(Backend):
         deadline = time.monotonic() + scaled(timeout)
         ours = {p.pid for p in (*self.processes, *self.display.servers, *self.display.helpers)}
         while True:
-            orphans = [pid for pid in children(os.getpid()) if pid not in ours]
+            theirs = set(self.display.session.pids()) if self.display.session else set()
+            orphans = [pid for pid in children(os.getpid()) if pid not in ours | theirs]
             if not orphans:
                 return
             for pid in orphans:

@@ -21,6 +21,7 @@ command, wait for status 0 and t.backend.wait_for_started_programs(), then look 
 
 import re
 import shlex
+import sys
 import shutil
 import subprocess
 from dataclasses import dataclass, field
@@ -974,3 +975,7 @@ CASES = [
          not_sanitized="the sanitizers' runtime needs descriptors of its own (a pipe to probe memory) "
                        "and reports false faults without them"),
 ]
+
+# The same program under the desktops people use (desktops.py), labelled desktop.
+import desktops  # noqa: E402
+CASES += desktops.cases(sys.modules[__name__])

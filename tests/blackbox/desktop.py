@@ -115,7 +115,8 @@ def decoded_picture(picture, *options):
 
 class Screen:
     """What the X server shows: depth and monitors. heads are (width, height, x, y), the primary
-    first; dpi, when given, is the resolution the desktop asks programs to draw at; several heads are RandR monitors on one Xvfb screen (native) or Xinerama screens of a
+    first; dpi, when given, is the resolution the desktop asks programs to draw at; window_manager
+    is True for openbox, or the row name of one of the desktops of desktops.py; several heads are RandR monitors on one Xvfb screen (native) or Xinerama screens of a
     Xephyr inside the Xvfb (under wine, which reads no RandR monitors of an Xvfb)."""
 
     def __init__(self, width=1024, height=768, depth=24, heads=None, dpi=None, window_manager=False,
@@ -153,8 +154,18 @@ class Display:
                 name = ("*" if index == 0 else "") + f"head{index}"
                 geometry = f"{w}/{w * 254 // 960}x{h}/{h * 254 // 960}+{x}+{y}"
                 self.run(["xrandr", "--setmonitor", name, geometry, "screen" if index == 0 else "none"])
-        if screen.window_manager:
+        self.session = None
+        if screen.window_manager is True:
             self.start_window_manager()
+        elif screen.window_manager:
+            # One of the desktops (desktops.py), which may put the program on its own Xwayland.
+            from desktops import Session, environment
+            self.session = Session(self, environment(screen.window_manager))
+            try:
+                self.session.start()
+            except BaseException:
+                self.close()  # no one else has this display to close yet
+                raise
 
     def start_x_server(self, command, env):
         read_end, write_end = os.pipe()
@@ -169,12 +180,12 @@ class Display:
             raise Failure(f"{command[0]} did not start; see {self.work}")
         return number
 
-    def start_window_manager(self):
+    def start_window_manager(self, options=()):
         # Now and then, on a busy machine, openbox names itself on the root window and then
         # takes no request for minutes: one that has not answered in time is started afresh.
         for attempt in (1, 2):
             log_file = open(self.work / "openbox.log", "ab")
-            manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
+            manager = subprocess.Popen(["openbox", "--sm-disable", *options], env=self.env, stdin=subprocess.DEVNULL,
                                        stdout=log_file, stderr=log_file)
             self.helpers.append(manager)
             try:
@@ -204,6 +215,8 @@ class Display:
         return subprocess.run(command, env=self.env, capture_output=True, text=True, **options).stdout
 
     def close(self):
+        if self.session:
+            self.session.close()
         for process in self.helpers:
             process.terminate()
             process.wait()

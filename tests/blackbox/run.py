@@ -21,6 +21,7 @@ from pathlib import Path
 from backends import BACKENDS
 from cases import CASES
 from desktop import Failure, log
+from desktops import Skip
 
 SKIPPED = 77
 PLATFORM = {"native": "linux", "wine": "windows"}
@@ -76,6 +77,10 @@ def main(argv):
     try:
         display = backend.open_display(case.screen)
         case.run(Test(args.program, backend, display, args.picture))
+    except Skip as skip:
+        log(f"skipped {case.name}: {skip}")
+        print(f"{case.name}: skipped: {skip}")
+        return SKIPPED
     except Failure as failure:
         log(f"FAIL {case.name}: {failure}")
         print(f"{args.program} {case.name}: {failure} (logs in {work})", file=sys.stderr)
