@@ -10,20 +10,27 @@ case then passes only if the program still behaves and the command reports nothi
 
 The case runs in a fresh working directory on a private X server and leaves its logs and any
 screenshot of a failure there. Exit status 0 when it passes, 1 when it fails, 77 (skipped, with
-the reason printed) when the case is not one this platform has.
+the reason printed) when the case is not one this platform has or a tool it runs is not
+installed. Whichever way the case ends, its X servers and helpers end with it.
 """
 
 import argparse
 import shutil
+import signal
 import sys
 from pathlib import Path
 
 from backends import BACKENDS
 from cases import CASES
-from desktop import Failure, log
+from desktop import Failure, log, missing_tool
 
 SKIPPED = 77
 PLATFORM = {"native": "linux", "wine": "windows"}
+
+
+def end_on_signal(number, frame):
+    """Stopped from outside (CTest's time limit, Ctrl-C): the case ends through its clean-up."""
+    raise SystemExit(f"ended by signal {number}")
 
 
 def main(argv):
@@ -72,6 +79,8 @@ def main(argv):
     work = Path(args.work_dir)
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, end_on_signal)
     backend = BACKENDS[args.backend](args, work)
     try:
         display = backend.open_display(case.screen)
@@ -80,6 +89,12 @@ def main(argv):
         log(f"FAIL {case.name}: {failure}")
         print(f"{args.program} {case.name}: {failure} (logs in {work})", file=sys.stderr)
         return 1
+    except FileNotFoundError as error:
+        reason = missing_tool(error)
+        if not reason:
+            raise
+        print(f"skipped: {case.name} runs {reason} (scripts/setup.sh installs it)")
+        return SKIPPED
     finally:
         backend.close()
     log(f"ok {case.name}")
