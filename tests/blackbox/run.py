@@ -15,6 +15,7 @@ installed. Whichever way the case ends, its X servers and helpers end with it.
 """
 
 import argparse
+import shlex
 import shutil
 import signal
 import sys
@@ -26,6 +27,15 @@ from desktop import Failure, log, missing_tool
 
 SKIPPED = 77
 PLATFORM = {"native": "linux", "wine": "windows"}
+
+
+def program_output(work, exe, most=200):
+    """The last lines the program (and what it ran under) wrote to its standard streams."""
+    try:
+        lines = (Path(work) / f"{Path(exe).stem}.log").read_text(errors="replace").splitlines()
+    except OSError as error:
+        return f"(none: {error.strerror})"
+    return "\n".join(lines[-most:])
 
 
 def end_on_signal(number, frame):
@@ -88,6 +98,9 @@ def main(argv):
     except Failure as failure:
         log(f"FAIL {case.name}: {failure}")
         print(f"{args.program} {case.name}: {failure} (logs in {work})", file=sys.stderr)
+        if args.under:  # what the command around the program (valgrind) reported
+            print(f"the program's output under {shlex.split(args.under)[0]}:\n{program_output(work, args.exe)}",
+                  file=sys.stderr)
         return 1
     except FileNotFoundError as error:
         reason = missing_tool(error)
