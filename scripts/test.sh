@@ -3,8 +3,8 @@
 # linux-asan), the shipped Linux programs (linux-dist, against Debian 11's C library: unit tests,
 # the black-box cases and its packages), win64 under 64-bit Wine, win32 under 32-bit Wine (where
 # the kernel cannot run 32-bit programs, under qemu's emulation of them, or with only its static
-# checks where there is none; one line says which), the packages of each build, and the
-# reproducibility check for linux-dist and win32. Ends with CTest's summary and each build's
+# checks where there is none; one line says which), the packages of each build, the linux build
+# and its tests in a fresh Debian 13 root, and the reproducibility check for linux-dist and win32. Ends with CTest's summary and each build's
 # prefix and test times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -75,6 +75,17 @@ for preset in win32 win64 linux linux-dist linux-asan; do
     times+=("$preset${selection:+ ($selection)} $((SECONDS - started)) s")
   done
 done
+# The README's hand build on a newcomer's machine with the newest Debian: this commit cloned into
+# a fresh Debian 13 root, `setup.sh linux` run there, then the linux preset built and tested
+# there (tests/maker/build_in_root.py), so that a newer compiler, valgrind or devscripts fails
+# here first. It needs root; without it the script says so and the stage is skipped.
+echo "== test linux in a fresh Debian 13 root (the commit $(git rev-parse --short HEAD); changes not committed are not in it)"
+started=$SECONDS
+maker=0
+python3 tests/maker/build_in_root.py trixie --jobs "$jobs" || maker=$?
+[ "$maker" = 0 ] || [ "$maker" = 77 ] || status=1
+times+=("linux in Debian 13 $((SECONDS - started)) s")
+
 echo "== test times: $(printf '%s; ' "${times[@]}")"
 
 # Two more builds of this commit, for the deliverable and for the shipped Linux programs,
