@@ -30,9 +30,12 @@ TOOL_PACKAGES = {
 def missing_tool(error):
     """The reason a case cannot run, when error says that a tool it runs is not installed; else None."""
     name = error.filename if isinstance(error, FileNotFoundError) else None
-    if not isinstance(name, str) or "/" in name or not name:
+    if not isinstance(name, str) or not name:
         return None
-    package = TOOL_PACKAGES.get(name)
+    if "/" in name:  # a tool found when the build was configured, and removed since
+        if os.path.basename(name) not in TOOL_PACKAGES or os.path.exists(name):
+            return None
+    package = TOOL_PACKAGES.get(os.path.basename(name))
     return f"{name}" + (f" (Debian package {package})" if package else "") + ", which is not installed"
 
 
