@@ -26,8 +26,15 @@ number=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" 2>/dev/null &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true; rm -f "$number"' EXIT
-for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.1; done
+# Xvfb writes its display number once it takes connections: the demo starts only then.
+for _ in $(seq 300); do
+  [ -s "$number" ] && break
+  kill -0 $xvfb 2>/dev/null || break
+  sleep 0.1
+done
+[ -s "$number" ] || { echo "run: Xvfb did not start (is the xvfb package installed?)" >&2; exit 1; }
 export DISPLAY=:$(cat "$number")
+xdpyinfo >/dev/null 2>&1 || { echo "run: Xvfb on $DISPLAY does not answer" >&2; exit 1; }
 (cd "$demo" && exec "$exe") &
 pid=$!
 for _ in $(seq 100); do

@@ -27,6 +27,14 @@ linux_packages=(
   icoutils dpkg-dev python3
   xvfb xdotool x11-utils imagemagick fonts-dejavu-core
 )
+# What the linux preset's tests run besides: xrandr and xrdb, the window manager and strace of the
+# black-box cases, valgrind of the memcheck cases, and the package test's tools (file for CPack's
+# .deb, lintian, hardening-check, desktop-file-validate, groff for the man pages).
+linux_test_packages=(
+  x11-xserver-utils openbox strace valgrind
+  file lintian devscripts desktop-file-utils groff-base
+)
+linux_packages+=("${linux_test_packages[@]}")
 # The shipped Linux build: the host's clang compiles against a Debian 11 root made by debootstrap.
 dist_packages=(clang debootstrap)
 # The thread model of the mingw-w64 compilers that cmake/mingw.cmake names. The libraries
@@ -36,11 +44,11 @@ mingw_threads=win32
 test_packages=(
   g++-mingw-w64-x86-64-$mingw_threads g++-mingw-w64-i686-$mingw_threads binutils-mingw-w64
   nasm
-  wine64 xserver-xephyr x11-xserver-utils openbox
+  wine64 xserver-xephyr
   qemu-user-static binfmt-support
-  fontconfig strace valgrind
+  fontconfig
   fonts-ebgaramond fonts-lato
-  desktop-file-utils lintian fakeroot devscripts
+  fakeroot
 )
 packages=("${linux_packages[@]}")
 case $part in dist | all) packages+=("${dist_packages[@]}") ;; esac

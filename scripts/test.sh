@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds all three targets and runs every test: linux natively (and once more with the sanitizers,
 # linux-asan), the shipped Linux programs (linux-dist, against Debian 11's C library: unit tests,
-# the black-box cases and its packages), the native build's rows under real desktops (last,
-# linux-desktop), win64 under 64-bit Wine, win32 under 32-bit Wine (where
+# the black-box cases and its packages), win64 under 64-bit Wine, win32 under 32-bit Wine (where
 # the kernel cannot run 32-bit programs, under qemu's emulation of them, or with only its static
-# checks where there is none; one line says which), the packages of each build, and the
-# reproducibility check for linux-dist and win32. Ends with CTest's summary and each build's
-# prefix and test times.
+# checks where there is none; one line says which), the packages of each build; then the native
+# build's rows under real desktops (linux-desktop), the linux build and its tests in a fresh
+# Debian 13 root, and the reproducibility check for linux-dist and win32. Ends with CTest's
+# summary and each build's prefix and test times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -82,6 +82,17 @@ echo "== test linux-desktop"
 started=$SECONDS
 ctest --preset linux-desktop -j "$jobs" --timeout 300 || status=1
 times+=("linux-desktop $((SECONDS - started)) s")
+
+# The README's hand build on a newcomer's machine with the newest Debian: this commit cloned into
+# a fresh Debian 13 root, `setup.sh linux` run there, then the linux preset built and tested
+# there (tests/maker/build_in_root.py), so that a newer compiler, valgrind or devscripts fails
+# here first. It needs root; without it the script says so and the stage is skipped.
+echo "== test linux in a fresh Debian 13 root (the commit $(git rev-parse --short HEAD); changes not committed are not in it)"
+started=$SECONDS
+maker=0
+python3 tests/maker/build_in_root.py trixie --jobs "$jobs" || maker=$?
+[ "$maker" = 0 ] || [ "$maker" = 77 ] || status=1
+times+=("linux in Debian 13 $((SECONDS - started)) s")
 
 echo "== test times: $(printf '%s; ' "${times[@]}")"
 

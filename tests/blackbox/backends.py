@@ -11,12 +11,13 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import time
 from pathlib import Path
 
 import wine
-from desktop import Display, Failure, expect_picture_soon, scaled, wait_for
+from desktop import Display, Failure, end_with_this_process, expect_picture_soon, scaled, wait_for
 
 TITLE = "VORTELIN 2.0"
 TITLE_PATTERN = "^VORTELIN 2\\.0$"
@@ -50,7 +51,7 @@ class Backend:
     def popen(self, command, env, log_name):
         log_file = open(self.work / f"{log_name}.log", "ab")
         process = subprocess.Popen(command, cwd=self.work, env=env, stdin=subprocess.DEVNULL,
-                                   stdout=log_file, stderr=log_file)
+                                   stdout=log_file, stderr=log_file, preexec_fn=end_with_this_process)
         self.processes.append(process)
         return process
 
@@ -72,6 +73,21 @@ class Native(Backend):
         PR_SET_CHILD_SUBREAPER = 36
         ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
         self.recorder = Path(__file__).with_name("record_start.sh")
+
+    def close(self):
+        super().close()
+        # What the launcher started and a failed case did not wait for: ours as the subreaper,
+        # and their own children after them, which come to us as their parents end.
+        for _ in range(20):
+            left = children(os.getpid())
+            if not left:
+                break
+            for pid in left:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                    os.waitpid(pid, 0)
+                except (ProcessLookupError, ChildProcessError):
+                    pass
 
     def open_display(self, screen):
         self.display = Display(self.work, screen, nested_heads=False)

@@ -1,7 +1,9 @@
 """A private X display for one case, and the ways a person meets a program on it: windows found
 by name, screenshots, pointer and keys, a window manager when the case wants one."""
 
+import ctypes
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -13,6 +15,46 @@ import netpbm  # noqa: E402
 
 class Failure(Exception):
     pass
+
+
+# The Debian package of each tool the harness and the cases run, for the reason a case is
+# skipped where one is missing (scripts/setup.sh linux installs them all).
+TOOL_PACKAGES = {
+    "Xvfb": "xvfb", "Xephyr": "xserver-xephyr", "xdotool": "xdotool", "xprop": "x11-utils",
+    "xwininfo": "x11-utils", "xdpyinfo": "x11-utils", "xrandr": "x11-xserver-utils",
+    "xrdb": "x11-xserver-utils", "openbox": "openbox", "import": "imagemagick", "convert": "imagemagick",
+    "djpeg": "libjpeg-turbo-progs", "strace": "strace", "valgrind": "valgrind",
+}
+
+
+def missing_tool(error):
+    """The reason a case cannot run, when error says that a tool it runs is not installed; else None."""
+    name = error.filename if isinstance(error, FileNotFoundError) else None
+    if not isinstance(name, str) or not name:
+        return None
+    if "/" in name:  # a tool found when the build was configured, and removed since
+        if os.path.basename(name) not in TOOL_PACKAGES or os.path.exists(name):
+            return None
+    package = TOOL_PACKAGES.get(os.path.basename(name))
+    return f"{name}" + (f" (Debian package {package})" if package else "") + ", which is not installed"
+
+
+def end_with_this_process():
+    """For a helper process: the kernel ends it when the process that started it ends, however
+    that ends (a test killed at its time limit included), so that no X server outlives a case."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
+
+
+def end_process(process, grace=5):
+    """Ends a process of ours: asked to end, then killed if it does not, and reaped."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
 
 STARTED = time.monotonic()
@@ -135,6 +177,13 @@ class Display:
         self.work, self.screen = work, screen
         self.servers = []
         self.helpers = []
+        try:
+            self.start(screen, nested_heads)
+        except BaseException:
+            self.close()  # no caller holds the display yet
+            raise
+
+    def start(self, screen, nested_heads):
         size = f"{screen.width}x{screen.height}x{screen.depth}"
         if screen.heads and nested_heads:
             outer = self.start_x_server(["Xvfb", "-screen", "0", size], os.environ)
@@ -172,7 +221,8 @@ class Display:
         log_file = open(self.work / f"{command[0].lower()}.log", "ab")
         self.servers.append(subprocess.Popen(
             [*command, "-displayfd", str(write_end), "-nolisten", "tcp"], env=env, pass_fds=(write_end,),
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log_file))
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log_file,
+            preexec_fn=end_with_this_process))
         os.close(write_end)
         with os.fdopen(read_end) as reported:
             number = reported.readline().strip()
@@ -186,7 +236,7 @@ class Display:
         for attempt in (1, 2):
             log_file = open(self.work / "openbox.log", "ab")
             manager = subprocess.Popen(["openbox", "--sm-disable", *options], env=self.env, stdin=subprocess.DEVNULL,
-                                       stdout=log_file, stderr=log_file)
+                                       stdout=log_file, stderr=log_file, preexec_fn=end_with_this_process)
             self.helpers.append(manager)
             try:
                 # It is in charge once it has named itself on the root window, and handles
@@ -217,12 +267,8 @@ class Display:
     def close(self):
         if self.session:
             self.session.close()
-        for process in self.helpers:
-            process.terminate()
-            process.wait()
-        for server in reversed(self.servers):
-            server.terminate()
-            server.wait()
+        for process in [*self.helpers, *reversed(self.servers)]:
+            end_process(process)
 
     # Looking
 

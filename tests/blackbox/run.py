@@ -10,21 +10,38 @@ case then passes only if the program still behaves and the command reports nothi
 
 The case runs in a fresh working directory on a private X server and leaves its logs and any
 screenshot of a failure there. Exit status 0 when it passes, 1 when it fails, 77 (skipped, with
-the reason printed) when the case is not one this platform has.
+the reason printed) when the case is not one this platform has or a tool it runs is not
+installed. Whichever way the case ends, its X servers and helpers end with it.
 """
 
 import argparse
+import shlex
 import shutil
+import signal
 import sys
 from pathlib import Path
 
 from backends import BACKENDS
 from cases import CASES
-from desktop import Failure, log
+from desktop import Failure, log, missing_tool
 from desktops import Skip
 
 SKIPPED = 77
 PLATFORM = {"native": "linux", "wine": "windows"}
+
+
+def program_output(work, exe, most=200):
+    """The last lines the program (and what it ran under) wrote to its standard streams."""
+    try:
+        lines = (Path(work) / f"{Path(exe).stem}.log").read_text(errors="replace").splitlines()
+    except OSError as error:
+        return f"(none: {error.strerror})"
+    return "\n".join(lines[-most:])
+
+
+def end_on_signal(number, frame):
+    """Stopped from outside (CTest's time limit, Ctrl-C): the case ends through its clean-up."""
+    raise SystemExit(f"ended by signal {number}")
 
 
 def main(argv):
@@ -73,6 +90,8 @@ def main(argv):
     work = Path(args.work_dir)
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, end_on_signal)
     backend = BACKENDS[args.backend](args, work)
     try:
         display = backend.open_display(case.screen)
@@ -84,9 +103,18 @@ def main(argv):
     except Failure as failure:
         log(f"FAIL {case.name}: {failure}")
         print(f"{args.program} {case.name}: {failure} (logs in {work})", file=sys.stderr)
+        if args.under:  # what the command around the program (valgrind) reported
+            print(f"the program's output under {shlex.split(args.under)[0]}:\n{program_output(work, args.exe)}",
+                  file=sys.stderr)
         return 1
     except LeftOut as reason:
         print(f"{case.name}: left out here: {reason}")
+        return SKIPPED
+    except FileNotFoundError as error:
+        reason = missing_tool(error)
+        if not reason:
+            raise
+        print(f"skipped: {case.name} runs {reason} (scripts/setup.sh installs it)")
         return SKIPPED
     finally:
         backend.close()

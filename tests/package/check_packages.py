@@ -15,7 +15,8 @@ tree. Every shipped Linux program: no private C library symbol, no glibc version
 ZIP's programs carry the version resource, the examples have CR LF lines.
 With --in-root SUITE:deb|tgz, instead: that package installed and run in a fresh Debian root of
 that suite (install_in_root.py); exits 77 where such a root cannot be made.
-Prints every fault and exits 1 when there is one.
+Prints every fault and exits 1 when there is one; exits 77 (skipped) when a tool the checks
+run is not installed, naming it.
 """
 
 import argparse
@@ -42,6 +43,12 @@ TITLE = "VORTELIN 2.0"
 # lintian --pedantic tags the package must not have: missing hardening, a desktop entry without
 # search words, an override that matches nothing.
 LINTIAN_UNWANTED = re.compile(r"^hardening-|^desktop-entry-lacks-keywords-entry$|^unused-override$|^mismatched-override$")
+# The tools the Linux packages are made with (CPack's .deb needs file and dpkg-shlibdeps for its
+# dependencies) and those the checks run, with their Debian packages; scripts/setup.sh linux
+# installs them all.
+PACKING_TOOLS = {"cpack": "cmake", "file": "file", "dpkg-shlibdeps": "dpkg-dev", "dpkg-deb": "dpkg"}
+CHECKING_TOOLS = {"readelf": "binutils", "lintian": "lintian", "hardening-check": "devscripts",
+                  "desktop-file-validate": "desktop-file-utils", "groff": "groff-base"}
 faults = []
 
 
@@ -50,8 +57,20 @@ def fault(message):
     print(f"FAULT: {message}")
 
 
+class ToolFailed(Exception):
+    """A tool the checks run ended with an error; the message holds what it said."""
+
+
 def run(*command, **options):
-    return subprocess.run(command, check=True, capture_output=True, text=True, **options).stdout
+    done = subprocess.run(command, capture_output=True, text=True, **options)
+    if done.returncode:
+        said = (done.stdout + done.stderr).strip() or "nothing on its output"
+        raise ToolFailed(f"{' '.join(command)} ended with status {done.returncode}:\n{said}")
+    return done.stdout
+
+
+def missing_tools(tools):
+    return [f"{tool} (Debian package {package})" for tool, package in tools.items() if not shutil.which(tool)]
 
 
 def make_packages(build, scratch):
@@ -230,11 +249,12 @@ def check_no_upper_bound(deb, depends, package):
 
 
 def check_lintian(deb, without_fortify):
-    if not shutil.which("lintian"):
-        print(f"skipped: lintian is not installed, {deb} is not checked with it")
-        return
-    report = subprocess.run(["lintian", "--pedantic", "--display-info", deb],
-                            capture_output=True, text=True).stdout
+    checked = subprocess.run(["lintian", "--pedantic", "--display-info", deb], capture_output=True, text=True)
+    report = checked.stdout
+    # It ends with 1 when it reports errors, and with 2 when it could not check the package.
+    if checked.returncode not in (0, 1) or (checked.returncode and "E:" not in report):
+        return fault(f"{deb}: lintian ended with status {checked.returncode}:\n  "
+                     + "\n  ".join((report + checked.stderr).strip().splitlines()))
     errors = [line for line in report.splitlines() if line.startswith("E:")]
     if errors:
         fault(f"{deb}: lintian reports errors:\n  " + "\n  ".join(errors))
@@ -272,15 +292,18 @@ def check_binary(binary, floor, without_fortify=False):
     if floor and numbered and numbered[-1] > tuple(int(part) for part in floor.split(".")):
         newest = ".".join(map(str, numbered[-1]))
         fault(f"{binary}: needs GLIBC_{newest}, newer than the {floor} it is built to run on")
-    if not shutil.which("hardening-check"):
-        print(f"skipped: hardening-check (devscripts) is not installed, {binary} is not checked with it")
-        return
     # Control-flow protection is left out: it is no part of Debian 12's default flags, and the
-    # C library's start files and static libraries the programs link carry none.
+    # C library's start files and static libraries the programs link carry none. So is branch
+    # protection, an arm64 feature that Debian 13's hardening-check asks of every program (on
+    # x86-64 it always says no); Debian 12's knows neither the check nor the option.
     options = ["--nocfprotection"] + (["--nofortify"] if without_fortify else [])
+    if "--nobranchprotection" in subprocess.run(["hardening-check", "--help"], capture_output=True,
+                                                text=True).stdout:
+        options.append("--nobranchprotection")
     checked = subprocess.run(["hardening-check", *options, binary], capture_output=True, text=True)
     if checked.returncode:
-        fault(f"{binary}: hardening-check:\n{checked.stdout.rstrip()}")
+        fault(f"{binary}: hardening-check {' '.join(options)} ended with status {checked.returncode}:\n"
+              f"{(checked.stdout + checked.stderr).rstrip()}")
 
 
 def check_windows(packages, args, scratch):
@@ -353,14 +376,23 @@ def main():
         except debian_root.Unavailable as reason:
             print(f"skipped: {reason}")
             return 77
-    packages = make_packages(args.build, args.scratch)
-    print("packages:", ", ".join(sorted(packages)))
-    if args.in_root:
-        install_in_root(packages, args)
-    elif args.system == "linux":
-        check_linux(packages, args, args.scratch)
-    else:
-        check_windows(packages, args, args.scratch)
+    if args.system == "linux":
+        missing = missing_tools({**PACKING_TOOLS, **({} if args.in_root else CHECKING_TOOLS)})
+        if missing:
+            print(f"skipped: the checks run {', '.join(missing)}, not installed here "
+                  "(scripts/setup.sh linux installs them)")
+            return 77
+    try:
+        packages = make_packages(args.build, args.scratch)
+        print("packages:", ", ".join(sorted(packages)))
+        if args.in_root:
+            install_in_root(packages, args)
+        elif args.system == "linux":
+            check_linux(packages, args, args.scratch)
+        else:
+            check_windows(packages, args, args.scratch)
+    except ToolFailed as failure:
+        fault(str(failure))
     print(f"{len(faults)} fault(s)" if faults else "packages ok")
     return 1 if faults else 0
 

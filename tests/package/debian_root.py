@@ -2,8 +2,8 @@
 
 Each suite's root is made once with debootstrap (--variant=minbase) from the Debian archive this
 machine uses and kept under $VORTELIN_DEPS/roots/<suite>; every run works on a copy of it. Commands
-run in the copy by chroot, inside a mount namespace of their own: /proc, /dev, /dev/pts and the
-X servers' socket folder are mounted there for the command and go away with it, however it ends,
+run in the copy by chroot, inside a mount namespace of their own: /proc, /sys, /dev, /dev/pts and
+the X servers' socket folder are mounted there for the command and go away with it, however it ends,
 so no mount of a test is ever left on the machine and removing a copy cannot reach through one.
 """
 
@@ -18,13 +18,15 @@ DEPS = os.environ.get("VORTELIN_DEPS", "/opt/vortelin-deps")
 PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
 NOBODY = "65534:65534"
 
-# The mounts a command in the root gets; the socket folder only where an X server made it.
+# The mounts a command in the root gets; the socket folder of this machine's X servers only where
+# one made it, and not for a command with X servers of its own.
 MOUNT_AND_CHROOT = r"""
-root=$1; shift
+root=$1; x_sockets=$2; shift 2
 mount -t proc proc "$root/proc"
+mount -t sysfs sysfs "$root/sys"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
-if [ -d /tmp/.X11-unix ]; then
+if [ "$x_sockets" = shared ] && [ -d /tmp/.X11-unix ]; then
   mkdir -p "$root/tmp/.X11-unix"
   mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 fi
@@ -123,13 +125,17 @@ class Root:
     def host_path(self, inside):
         return os.path.join(self.path, inside.lstrip("/"))
 
-    def command(self, command, user=None, cwd="/", env=None):
-        """The host's command line that runs command in the root, in folder cwd there."""
+    def command(self, command, user=None, cwd="/", env=None, isolated=False):
+        """The host's command line that runs command in the root, in folder cwd there. An
+        isolated command has its own network (no archive; its X servers' sockets, abstract ones
+        included, are its own) and its own process numbers: whatever it leaves running is killed
+        as it ends."""
         environment = {"PATH": PATH, "HOME": "/root" if user is None else "/nonexistent",
                        "DEBIAN_FRONTEND": "noninteractive", **(env or {})}
         userspec = [] if user is None else [f"--userspec={user}", f"--groups={user.split(':')[1]}"]
-        return ["unshare", "--mount", "--propagation", "private", "sh", "-ec", MOUNT_AND_CHROOT,
-                "sh", self.path, *userspec, self.path, "env", "-i",
+        namespaces = ["--net", "--pid", "--fork", "--kill-child"] if isolated else []
+        return ["unshare", "--mount", "--propagation", "private", *namespaces, "sh", "-ec", MOUNT_AND_CHROOT,
+                "sh", self.path, "own" if isolated else "shared", *userspec, self.path, "env", "-i",
                 *[f"{key}={value}" for key, value in environment.items()],
                 "sh", "-c", 'cd "$0" && exec "$@"', cwd, *command]
 
