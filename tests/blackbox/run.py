@@ -14,6 +14,7 @@ the reason printed) when the case is not one this platform has.
 """
 
 import argparse
+import os
 import shutil
 import sys
 from pathlib import Path
@@ -66,6 +67,11 @@ def main(argv):
         return SKIPPED
     if args.sanitized and case.not_sanitized:
         print(f"{case.name}: not with the sanitizers: {case.not_sanitized}")
+        return SKIPPED
+
+    emulation = os.environ.get("VORTELIN_EMULATED")
+    if emulation and case.not_under_qemu:
+        print(f"{case.name}: not under {emulation}: {case.not_under_qemu}")
         return SKIPPED
 
     from cases import Test
