@@ -1,12 +1,13 @@
 """The Linux packages installed and run in a fresh Debian root, as a user on that release meets them.
 
-The .deb goes in with `apt-get install ./vortelin_<v>_amd64.deb`, which has to fetch its
+The .deb goes in with `apt-get install ./vortelin_<v>_<architecture>.deb`, which has to fetch its
 dependencies and recommendations from the archive, as the root has none of them; each program is
 started as its menu entry says, clicked, and must end with status 1 after starting its launch
 file's command; then `dpkg -r` and `dpkg -P` must leave nothing of the package behind. The
 .tar.gz is unpacked under a prefix in a root that gets only the X libraries the programs link
 (not libXft), and run the same way. The programs run inside the root, as nobody, on an X server
-of this machine.
+of this machine. A root of another architecture (arm64) runs all its programs under qemu's
+user-mode emulation, the packages' own included.
 """
 
 import glob
@@ -122,11 +123,11 @@ def desktop_entry(path):
         return dict(line.rstrip("\n").split("=", 1) for line in entry if "=" in line and line[0] != "#")
 
 
-def check_deb(suite, deb, deliverables, launch_dir, scratch, fault):
+def check_deb(suite, architecture, deb, deliverables, launch_dir, scratch, fault):
     """apt-get install, both programs run from their menu entries, dpkg -r and -P; then the
     same once more with the dependencies in place, where the whole root must come back as it was."""
-    what = f"Debian {suite}"
-    root = Root(suite, os.path.join(scratch, f"root-{suite}"), log)
+    what = f"Debian {suite} {architecture}"
+    root = Root(suite, architecture, os.path.join(scratch, f"root-{suite}"), log)
     root.run(*APT, "update", "-q")
     before = root.files(STATE)
     inside = f"/tmp/{os.path.basename(deb)}"
@@ -200,9 +201,9 @@ def remove_and_purge(root, deliverables, launch_dir, fault, what):
         fault(f"{what}: after dpkg -P, dpkg still knows vortelin as {status(root, 'vortelin')!r}")
 
 
-def check_tarball(suite, tgz, deliverables, scratch, fault):
-    what = f"Debian {suite}"
-    root = Root(suite, os.path.join(scratch, f"root-{suite}"), log)
+def check_tarball(suite, architecture, tgz, deliverables, scratch, fault):
+    what = f"Debian {suite} {architecture}"
+    root = Root(suite, architecture, os.path.join(scratch, f"root-{suite}"), log)
     root.run(*APT, "update", "-q")
     root.run(*APT, "install", "-y", "-q", "--no-install-recommends",
              "libx11-6", "libxrandr2", "libxinerama1")
