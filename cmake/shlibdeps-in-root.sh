@@ -34,10 +34,10 @@ chmod +x "$work/dpkg-query"
 # dpkg-shlibdeps reads the package's own control file, which has nothing it needs here.
 mkdir "$work/debian"
 printf 'Source: vortelin\n\nPackage: vortelin\nArchitecture: any\n' >"$work/debian/control"
-programs=""
 for program; do
-  programs="$programs -e$(realpath "$program")"
+  set -- "$@" "-e$(realpath "$program")"
+  shift
 done
-# shellcheck disable=SC2086  # one -e option per program
 (cd "$work" && PATH="$work:$PATH" DEB_HOST_ARCH="$arch" dpkg-shlibdeps --admindir="$root/var/lib/dpkg" \
-  -l"$root/lib/$multiarch" -l"$root/usr/lib/$multiarch" -O $programs) | sed -n 's/^shlibs:Depends=//p'
+  -l"$root/lib/$multiarch" -l"$root/usr/lib/$multiarch" -O "$@") >"$work/substvars"
+sed -n 's/^shlibs:Depends=//p' "$work/substvars"
