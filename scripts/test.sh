@@ -3,8 +3,8 @@
 # linux-asan), the shipped Linux programs (linux-dist, against Debian 11's C library: unit tests,
 # the black-box cases and its packages), win64 under 64-bit Wine, win32 under 32-bit Wine (where
 # the kernel cannot run 32-bit programs, under qemu's emulation of them, or with only its static
-# checks where there is none; one line says which), the packages of each build, and the
-# reproducibility check for linux-dist and win32. Ends with CTest's summary and each build's
+# checks where there is none; one line says which), linux-arm64 under qemu-user, the packages of
+# each build, and the reproducibility check for linux-dist, linux-arm64 and win32. Ends with CTest's summary and each build's
 # prefix and test times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -75,10 +75,19 @@ for preset in win32 win64 linux linux-dist linux-asan; do
     times+=("$preset${selection:+ ($selection)} $((SECONDS - started)) s")
   done
 done
+# The arm64 build: cross-built against its own Debian 11 root, its unit tests, black-box cases
+# and packages under qemu-user, the packages also in fresh arm64 Debian roots (tests/CMakeLists.txt).
+echo "== build and test linux-arm64 (under qemu-user)"
+started=$SECONDS
+cmake --preset linux-arm64 >/dev/null
+cmake --build --preset linux-arm64 -j "$jobs"
+ctest --preset linux-arm64 -j "$jobs" --timeout 1800 || status=1
+times+=("linux-arm64 build and tests $((SECONDS - started)) s")
+
 echo "== test times: $(printf '%s; ' "${times[@]}")"
 
 # Two more builds of this commit, for the deliverable and for the shipped Linux programs,
 # compared byte for byte.
 echo "== reproducible builds"
-bash scripts/check-reproducible.sh linux-dist win32 || status=1
+bash scripts/check-reproducible.sh linux-dist linux-arm64 win32 || status=1
 exit $status

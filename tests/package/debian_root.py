@@ -141,7 +141,7 @@ class Root:
         self.suite, self.path = suite, folder
         remove_tree(folder)
         subprocess.run(["cp", "-a", "--reflink=auto", kept, folder], check=True)
-        log(f"a fresh copy of the {suite} root in {folder}")
+        log(f"a fresh copy of the {suite} {architecture} root in {folder}")
         shutil.copy("/etc/resolv.conf", os.path.join(folder, "etc/resolv.conf"))
 
     def host_path(self, inside):
