@@ -139,6 +139,8 @@ class Root:
     def __init__(self, suite, architecture, folder, log):
         kept = kept_root(suite, architecture, archive_url(), log)
         self.suite, self.path = suite, folder
+        # Its programs run under qemu's user-mode emulation.
+        self.emulated = architecture != host_architecture()
         remove_tree(folder)
         subprocess.run(["cp", "-a", "--reflink=auto", kept, folder], check=True)
         log(f"a fresh copy of the {suite} {architecture} root in {folder}")

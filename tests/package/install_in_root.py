@@ -26,8 +26,10 @@ TITLE = "VORTELIN 2.0"
 STATE = {"proc", "dev", "sys", "run", "tmp", "var/tmp", "var/cache", "var/log", "var/lib/apt",
          "var/lib/dpkg"}
 PREFIX = "/opt/vortelin"
-# A dropped connection to the archive is tried again rather than failing the test.
-APT = ("apt-get", "-o", "Acquire::Retries=3")
+# A dropped connection to the archive is tried again rather than failing the test. No
+# translations of the package descriptions: nobody reads them here, and under emulation apt's
+# update spent a third of its time on them (35 MB for Debian 13).
+APT = ("apt-get", "-o", "Acquire::Retries=3", "-o", "Acquire::Languages=none")
 
 
 def status(root, package):
@@ -123,6 +125,16 @@ def desktop_entry(path):
         return dict(line.rstrip("\n").split("=", 1) for line in entry if "=" in line and line[0] != "#")
 
 
+def recommends(root):
+    """apt's options for the package's recommendations: installed, as a user gets them, but not
+    in a root of another architecture. There every maintainer script runs under emulation: with
+    the 140 packages the recommendations bring (ca-certificates rehashing its certificates alone
+    took 71 s), the install took 330 s in Debian 13, without them 29 s. What the arm64 .deb has
+    to show is that its own Depends resolve and its programs run; its Recommends line is the
+    x86-64 .deb's, whose root tests install them."""
+    return ["--no-install-recommends"] if root.emulated else []
+
+
 def check_deb(suite, architecture, deb, deliverables, launch_dir, scratch, fault):
     """apt-get install, both programs run from their menu entries, dpkg -r and -P; then the
     same once more with the dependencies in place, where the whole root must come back as it was."""
@@ -136,7 +148,7 @@ def check_deb(suite, architecture, deb, deliverables, launch_dir, scratch, fault
     os.chmod(root.host_path(inside), 0o644)
     packages_before = installed_packages(root)
     log(f"{what}: apt-get install ./{os.path.basename(deb)}")
-    installed = root.run(*APT, "install", "-y", "-q", inside, check=False)
+    installed = root.run(*APT, "install", "-y", "-q", *recommends(root), inside, check=False)
     if installed.returncode or status(root, "vortelin") != "ii":
         told = [line for line in (installed.stdout + installed.stderr).splitlines()
                 if "vortelin" in line or line.startswith("E:")]
