@@ -127,8 +127,8 @@ register_aarch64() {
     as_root mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || true
   as_root update-binfmts --enable qemu-aarch64 || true
   if [ ! -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ]; then
-    echo "setup: arm64 programs cannot be registered with qemu here (binfmt_misc)" >&2
-    exit 1
+    echo "setup: arm64 programs cannot be registered with qemu here (binfmt_misc), so no linux-arm64 build" >&2
+    return 1
   fi
 }
 
@@ -136,9 +136,13 @@ if [ "$part" != arm64 ]; then
   make_sysroot "$deps/sysroot-bullseye" "bullseye ${sysroot_packages[*]}" "${sysroot_packages[@]}"
 fi
 [ "$part" = dist ] && exit 0
-register_aarch64
-make_sysroot "$deps/sysroot-bullseye-arm64" "bullseye arm64 ${arm64_sysroot_packages[*]}" --arch=arm64 \
-  "${arm64_sysroot_packages[@]}"
+# Without the emulation the full setup goes on; the test command then says it skips linux-arm64.
+if register_aarch64; then
+  make_sysroot "$deps/sysroot-bullseye-arm64" "bullseye arm64 ${arm64_sysroot_packages[*]}" --arch=arm64 \
+    "${arm64_sysroot_packages[@]}"
+elif [ "$part" = arm64 ]; then
+  exit 1
+fi
 [ "$part" = arm64 ] && exit 0
 
 # The 32-bit deliverable's tests run under Debian's 32-bit Wine, from the i386 architecture.

@@ -77,17 +77,24 @@ for preset in win32 win64 linux linux-dist linux-asan; do
 done
 # The arm64 build: cross-built against its own Debian 11 root, its unit tests, black-box cases
 # and packages under qemu-user, the packages also in fresh arm64 Debian roots (tests/CMakeLists.txt).
-echo "== build and test linux-arm64 (under qemu-user)"
-started=$SECONDS
-cmake --preset linux-arm64 >/dev/null
-cmake --build --preset linux-arm64 -j "$jobs"
-ctest --preset linux-arm64 -j "$jobs" --timeout 1800 || status=1
-times+=("linux-arm64 build and tests $((SECONDS - started)) s")
+# Where qemu's aarch64 emulator could not be registered (setup.sh said so), one line says it is skipped.
+reproducible=(linux-dist linux-arm64 win32)
+if [ -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ]; then
+  echo "== build and test linux-arm64 (under qemu-user)"
+  started=$SECONDS
+  cmake --preset linux-arm64 >/dev/null
+  cmake --build --preset linux-arm64 -j "$jobs"
+  ctest --preset linux-arm64 -j "$jobs" --timeout 1800 || status=1
+  times+=("linux-arm64 build and tests $((SECONDS - started)) s")
+else
+  echo "== linux-arm64: skipped, as this kernel has no binfmt_misc entry for qemu's aarch64 emulator"
+  reproducible=(linux-dist win32)
+fi
 
 echo "== test times: $(printf '%s; ' "${times[@]}")"
 
 # Two more builds of this commit, for the deliverable and for the shipped Linux programs,
 # compared byte for byte.
 echo "== reproducible builds"
-bash scripts/check-reproducible.sh linux-dist linux-arm64 win32 || status=1
+bash scripts/check-reproducible.sh "${reproducible[@]}" || status=1
 exit $status
