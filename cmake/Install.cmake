@@ -33,6 +33,20 @@ else()
 endif()
 set(ENV{SOURCE_DATE_EPOCH} ${VORTELIN_SOURCE_DATE_EPOCH})
 
+# The Debian architecture of the Linux programs, which names the .deb (its tests need it too).
+if(NOT WIN32)
+  set(debian_architectures x86_64=amd64 aarch64=arm64)
+  set(VORTELIN_DEBIAN_ARCHITECTURE "")
+  foreach(pair IN LISTS debian_architectures)
+    if(pair MATCHES "^${CMAKE_SYSTEM_PROCESSOR}=(.*)")
+      set(VORTELIN_DEBIAN_ARCHITECTURE ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(NOT VORTELIN_DEBIAN_ARCHITECTURE)
+    message(FATAL_ERROR "No Debian architecture known for the processor ${CMAKE_SYSTEM_PROCESSOR}")
+  endif()
+endif()
+
 find_program(GZIP gzip REQUIRED)
 set(install_gen ${CMAKE_BINARY_DIR}/install-generated)
 

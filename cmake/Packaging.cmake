@@ -38,7 +38,15 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VORTELIN_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION x11)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The architecture is the programs', not the build machine's (which CPack would take).
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VORTELIN_DEBIAN_ARCHITECTURE})
+  # The libraries' packages and their oldest versions come from the root the programs are linked
+  # against (the build machine's own system without one): cpack-stage.cmake runs dpkg-shlibdeps
+  # there on the staged programs (shlibdeps-in-root.sh). CPack's own call would read this
+  # machine's libraries and symbols files, and state its newer C library as the floor.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_VORTELIN_SHLIBDEPS ${CMAKE_CURRENT_LIST_DIR}/shlibdeps-in-root.sh)
+  set(CPACK_VORTELIN_LINK_ROOT "${CMAKE_SYSROOT}")
   # Beside the libraries dpkg-shlibdeps finds: Xft, which the error report loads when it is
   # first shown (platform/x11/fonts.cpp) and does without, in the server's fixed font; and
   # xdg-open, which the example launch files call.

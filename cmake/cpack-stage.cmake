@@ -8,6 +8,21 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   foreach(file IN LISTS CPACK_VORTELIN_LAUNCH_FILES)
     file(COPY_FILE ${CPACK_VORTELIN_EXAMPLES}/${file} ${launch_dir}/${file})
   endforeach()
+
+  # Its Depends, from the staged (stripped) programs, as CPack's packing step reads it after this.
+  file(GLOB programs ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}/bin/*)
+  set(link_root "${CPACK_VORTELIN_LINK_ROOT}")
+  if(link_root STREQUAL "")
+    set(link_root /)
+  endif()
+  execute_process(
+    COMMAND sh ${CPACK_VORTELIN_SHLIBDEPS} ${link_root} ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE} ${programs}
+    OUTPUT_VARIABLE depends ERROR_VARIABLE told RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(failed OR depends STREQUAL "")
+    message(FATAL_ERROR "dpkg-shlibdeps in ${link_root} failed (${failed}): ${told}")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${depends}")
+  message(STATUS "Depends: ${depends}")
 endif()
 
 # Every file and folder gets the commit's time and the same permissions, whatever the clock

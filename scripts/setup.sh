@@ -5,6 +5,7 @@
 #   bash scripts/setup.sh dist    also the shipped Linux build and its packages (preset linux-dist)
 #   bash scripts/setup.sh desktop the native Linux build and the desktops of its black-box rows
 #                                 labelled desktop (window managers, Wayland compositors)
+#   bash scripts/setup.sh arm64   also the arm64 Linux build (preset linux-arm64) and its tests under qemu
 #   bash scripts/setup.sh         everything: also the two Windows builds and all the tests
 #
 # What is already there is skipped, so running it again costs a few seconds. The Debian 11
@@ -15,8 +16,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 deps=${VORTELIN_DEPS:-/opt/vortelin-deps}
 part=${1:-all}
 case $part in
-  linux | dist | desktop | all) ;;
-  *) echo "usage: setup.sh [linux|dist|desktop|all]" >&2; exit 2 ;;
+  linux | dist | desktop | arm64 | all) ;;
+  *) echo "usage: setup.sh [linux|dist|desktop|arm64|all]" >&2; exit 2 ;;
 esac
 
 # The Linux build with its unit tests, its packages' icons, and the demo on a private Xvfb.
@@ -37,6 +38,9 @@ linux_test_packages=(
 linux_packages+=("${linux_test_packages[@]}")
 # The shipped Linux build: the host's clang compiles against a Debian 11 root made by debootstrap.
 dist_packages=(clang debootstrap)
+# The arm64 build: the same clang with LLVM's linker (the host's ld links x86 only), and qemu's
+# user-mode emulation, which runs the arm64 programs here and debootstrap's second stage.
+arm64_packages=(lld qemu-user-static binfmt-support)
 # The thread model of the mingw-w64 compilers that cmake/mingw.cmake names. The libraries
 # below record it, and are built again when it changes.
 mingw_threads=win32
@@ -51,7 +55,8 @@ test_packages=(
   fakeroot
 )
 packages=("${linux_packages[@]}")
-case $part in dist | all) packages+=("${dist_packages[@]}") ;; esac
+case $part in dist | arm64 | all) packages+=("${dist_packages[@]}") ;; esac
+case $part in arm64 | all) packages+=("${arm64_packages[@]}") ;; esac
 [ "$part" = all ] && packages+=("${test_packages[@]}")
 # The Windows builds' launch-line cases: Wine in a Czech locale (Windows-1250 as the ANSI code
 # page), which the harness compiles with localedef from this package's sources.
@@ -93,8 +98,18 @@ mkdir -p "$logs"
 # libraries the build and its tests link. Made again when the list changes.
 sysroot_packages=(libc6-dev libstdc++-10-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
   libxft-dev libfontconfig-dev libjpeg62-turbo-dev libgtest-dev libgmock-dev libseccomp-dev)
+# The arm64 build's root (cmake/linux-sysroot-bullseye-arm64.cmake) has the same, and djpeg: its
+# tests compare the pictures with libjpeg's own decode on the same processor.
+arm64_sysroot_packages=("${sysroot_packages[@]}" libjpeg-turbo-progs)
+
+#   make_sysroot <root folder> <record> <debootstrap option>... <package>...
 make_sysroot() {
-  local root=$deps/sysroot-bullseye record="bullseye ${sysroot_packages[*]}"
+  local root=$1 record=$2
+  shift 2
+  local options=() names=() word
+  for word in "$@"; do
+    case $word in --*) options+=("$word") ;; *) names+=("$word") ;; esac
+  done
   [ "$(cat "$root/.vortelin-packages" 2>/dev/null)" = "$record" ] && return 0
   local mirror
   # The archive this machine installs from; one of the two source files may be missing.
@@ -104,11 +119,11 @@ make_sysroot() {
   echo "setup: making the Debian 11 build root $root from $mirror (debootstrap, a few minutes)"
   as_root rm -rf "$root.new"
   local list
-  list=$(IFS=,; echo "${sysroot_packages[*]}")
-  if ! as_root debootstrap --variant=minbase --include="$list" bullseye "$root.new" "$mirror" \
-       >"$logs/sysroot-bullseye.log" 2>&1; then
+  list=$(IFS=,; echo "${names[*]}")
+  if ! as_root debootstrap --variant=minbase "${options[@]}" --include="$list" bullseye "$root.new" "$mirror" \
+       >"$logs/${root##*/}.log" 2>&1; then
     echo "setup: debootstrap of bullseye failed:" >&2
-    tail -n 20 "$logs/sysroot-bullseye.log" >&2
+    tail -n 20 "$logs/${root##*/}.log" >&2
     exit 1
   fi
   # Links to absolute paths (libm.so -> /lib/...) would take the linker out of the root, to the
@@ -122,8 +137,33 @@ make_sysroot() {
   as_root rm -rf "$root"
   as_root mv "$root.new" "$root"
 }
-make_sysroot
+
+# The arm64 root's programs (its second stage, djpeg) run under qemu, through the kernel's
+# binfmt_misc entry that Debian's qemu-user-static ships for aarch64; on a fresh machine the
+# entry, or binfmt_misc itself, may not be in the kernel yet.
+register_aarch64() {
+  [ -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ] && return 0
+  [ -e /proc/sys/fs/binfmt_misc/register ] ||
+    as_root mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || true
+  as_root update-binfmts --enable qemu-aarch64 || true
+  if [ ! -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ]; then
+    echo "setup: arm64 programs cannot be registered with qemu here (binfmt_misc), so no linux-arm64 build" >&2
+    return 1
+  fi
+}
+
+if [ "$part" != arm64 ]; then
+  make_sysroot "$deps/sysroot-bullseye" "bullseye ${sysroot_packages[*]}" "${sysroot_packages[@]}"
+fi
 [ "$part" = dist ] && exit 0
+# Without the emulation the full setup goes on; the test command then says it skips linux-arm64.
+if register_aarch64; then
+  make_sysroot "$deps/sysroot-bullseye-arm64" "bullseye arm64 ${arm64_sysroot_packages[*]}" --arch=arm64 \
+    "${arm64_sysroot_packages[@]}"
+elif [ "$part" = arm64 ]; then
+  exit 1
+fi
+[ "$part" = arm64 ] && exit 0
 
 # The 32-bit deliverable's tests run under Debian's 32-bit Wine, from the i386 architecture.
 if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'ok installed'; then

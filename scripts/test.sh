@@ -3,10 +3,10 @@
 # linux-asan), the shipped Linux programs (linux-dist, against Debian 11's C library: unit tests,
 # the black-box cases and its packages), win64 under 64-bit Wine, win32 under 32-bit Wine (where
 # the kernel cannot run 32-bit programs, under qemu's emulation of them, or with only its static
-# checks where there is none; one line says which), the packages of each build; then the native
-# build's rows under real desktops (linux-desktop), the linux build and its tests in a fresh
-# Debian 13 root, and the reproducibility check for linux-dist and win32. Ends with CTest's
-# summary and each build's prefix and test times.
+# checks where there is none; one line says which), linux-arm64 under qemu-user, the packages of
+# each build; then the native build's rows under real desktops (linux-desktop), the linux build
+# and its tests in a fresh Debian 13 root, and the reproducibility check for linux-dist,
+# linux-arm64 and win32. Ends with CTest's summary and each build's prefix and test times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -76,6 +76,22 @@ for preset in win32 win64 linux linux-dist linux-asan; do
     times+=("$preset${selection:+ ($selection)} $((SECONDS - started)) s")
   done
 done
+# The arm64 build: cross-built against its own Debian 11 root, its unit tests, black-box cases
+# and packages under qemu-user, the packages also in fresh arm64 Debian roots (tests/CMakeLists.txt).
+# Where qemu's aarch64 emulator could not be registered (setup.sh said so), one line says it is skipped.
+reproducible=(linux-dist linux-arm64 win32)
+if [ -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ]; then
+  echo "== build and test linux-arm64 (under qemu-user)"
+  started=$SECONDS
+  cmake --preset linux-arm64 >/dev/null
+  cmake --build --preset linux-arm64 -j "$jobs"
+  ctest --preset linux-arm64 -j "$jobs" --timeout 1800 || status=1
+  times+=("linux-arm64 build and tests $((SECONDS - started)) s")
+else
+  echo "== linux-arm64: skipped, as this kernel has no binfmt_misc entry for qemu's aarch64 emulator"
+  reproducible=(linux-dist win32)
+fi
+
 # The black-box rows under real desktops (label desktop), after the rest: each starts a window
 # manager or a Wayland compositor of its own (tests/blackbox/desktops.py).
 echo "== test linux-desktop"
@@ -99,5 +115,5 @@ echo "== test times: $(printf '%s; ' "${times[@]}")"
 # Two more builds of this commit, for the deliverable and for the shipped Linux programs,
 # compared byte for byte.
 echo "== reproducible builds"
-bash scripts/check-reproducible.sh linux-dist win32 || status=1
+bash scripts/check-reproducible.sh "${reproducible[@]}" || status=1
 exit $status

@@ -43,6 +43,11 @@ SW_SHOWMAXIMIZED, SW_SHOWNOACTIVATE, SW_SHOWMINNOACTIVE = 3, 4, 7
 NO_SHOW_COMMAND = "X11 starts a program with no show command, so it cannot be started minimised or maximised"
 
 
+# qemu-user runs posix_spawn's shared-memory clone as a plain fork: the exec's error, which makes
+# the launcher run a script without #! in the shell, never comes back.
+NO_EXEC_ERROR = "qemu-user's posix_spawn reports no exec error back (its clone is a fork)"
+
+
 @dataclass
 class Case:
     name: str
@@ -55,6 +60,9 @@ class Case:
     not_sanitized: str = ""
     # The programs it runs for under emulation too.
     emulated: tuple = ()
+    # Why the case cannot run where qemu-user emulates the program (a Linux build for another
+    # processor), if it cannot: what it looks at is the kernel's, which qemu stands in for.
+    not_under_qemu: str = ""
 
 
 class Test:
@@ -945,11 +953,12 @@ CASES = [
     Case("renamed_copy", renamed_copy, programs=ONE, only="linux", reason="WM_CLASS of a Windows program is Wine's"),
     Case("line_past_the_longest_command", line_past_the_longest_command, programs=ONE),
     Case("script_without_interpreter", script_without_interpreter, programs=ONE, only="linux",
-         reason="Windows starts no scripts by a command line"),
+         reason="Windows starts no scripts by a command line", not_under_qemu=NO_EXEC_ERROR),
     Case("ignored_interrupt", ignored_interrupt, programs=ONE, only="linux",
          reason="Windows programs inherit no signal dispositions"),
     Case("close_range_refused", close_range_refused, programs=ONE, only="linux",
-         reason="close_range and system-call filters are Linux's"),
+         reason="close_range and system-call filters are Linux's",
+         not_under_qemu="qemu-user refuses the emulated program's seccomp filters"),
     Case("command_line_length", command_line_length, programs=ONE, emulated=ONE, only="windows",
          reason="the 32,767-character limit is Windows'; Linux's is tested by line_past_the_longest_command"),
     Case("launch_line.utf8", utf8_line, programs=ONE, only="windows", reason=ANSI_CODE_PAGE),

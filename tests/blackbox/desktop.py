@@ -63,6 +63,12 @@ STARTED = time.monotonic()
 WAIT_SCALE = float(os.environ.get("VORTELIN_WAIT_SCALE") or 1)
 
 
+# libjpeg's float IDCT rounds differently from one processor to another: the pictures are
+# compared with djpeg of the processor the program runs on (a build for another one runs it
+# under emulation and names it).
+DJPEG = os.environ.get("VORTELIN_DJPEG") or "djpeg"
+
+
 def scaled(seconds):
     return seconds * WAIT_SCALE
 
@@ -150,7 +156,7 @@ def expect_picture_soon(what, grab, expected, work, timeout=10):
 
 def decoded_picture(picture, *options):
     """The splash picture as libjpeg's own floating-point decode gives it (djpeg options added)."""
-    decoded = subprocess.run(["djpeg", "-dct", "float", *options, "-ppm", str(picture)],
+    decoded = subprocess.run([DJPEG, "-dct", "float", *options, "-ppm", str(picture)],
                              capture_output=True, check=True).stdout
     return Image.from_ppm(decoded)
 

@@ -15,6 +15,7 @@ installed. Whichever way the case ends, its X servers and helpers end with it.
 """
 
 import argparse
+import os
 import shlex
 import shutil
 import signal
@@ -84,6 +85,11 @@ def main(argv):
         return SKIPPED
     if args.sanitized and case.not_sanitized:
         print(f"{case.name}: not with the sanitizers: {case.not_sanitized}")
+        return SKIPPED
+
+    emulation = os.environ.get("VORTELIN_EMULATED")
+    if emulation and case.not_under_qemu:
+        print(f"{case.name}: not under {emulation}: {case.not_under_qemu}")
         return SKIPPED
 
     from cases import LeftOut, Test

@@ -30,6 +30,14 @@
 
 namespace {
 
+// Under qemu's user-mode emulation (where the test command runs a build for another processor,
+// and names it in VORTELIN_EMULATED) two things these tests look at are not the kernel's: qemu
+// refuses the emulated program's seccomp filters, and it runs posix_spawn's shared-memory clone
+// as a plain fork, so that an exec's error no longer comes back to the caller.
+const char* emulation() { return std::getenv("VORTELIN_EMULATED"); }
+constexpr const char* kNoFilters = "qemu-user refuses the emulated program's seccomp filters";
+constexpr const char* kNoExecError = "qemu-user's posix_spawn reports no exec error back (its clone is a fork)";
+
 std::string read_when_there(const char* name)
 {
     for (int i = 0; i < 100; ++i) {
@@ -121,6 +129,8 @@ void refuse_newer_calls()
 
 TEST_F(PosixStartCommand, ProgramStartsWhereTheKernelRefusesNewerCalls)
 {
+    if (emulation())
+        GTEST_SKIP() << emulation() << ": " << kNoFilters;
     const struct {
         const char* where;
         void (*refuse)();
@@ -163,6 +173,8 @@ TEST_F(PosixStartCommand, ProgramGetsDefaultSignalsAndAnEmptyMask)
 // by its path or through PATH, with its arguments.
 TEST_F(PosixStartCommand, ScriptWithoutInterpreterLineRunsInTheShell)
 {
+    if (emulation())
+        GTEST_SKIP() << emulation() << ": " << kNoExecError;
     write_file("script", "echo \"$0 $1 $2\" > out\necho done >> out\n");
     ASSERT_EQ(chmod("script", 0755), 0);
     platform::start_command("./script 'one arg' two", 4);
@@ -219,6 +231,8 @@ TEST_F(PosixStartCommand, LinesTheSystemCannotStartStartNothing)
 // second copy of what follows it would write to the standard output, which is handed on.
 TEST_F(PosixStartCommand, ProgramThatCannotRunLeavesNoProcessAndOnlyTheLauncherGoesOn)
 {
+    if (emulation())
+        GTEST_SKIP() << emulation() << ": " << kNoExecError;
     write_file("not-executable", "echo started > out\n");
     for (const char* line : {"/no/such/program", "no-such-program-in-path", "./not-executable"}) {
         int report[2];

@@ -110,7 +110,8 @@ def main(argv):
     for number in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, lambda number, frame: sys.exit(f"ended by signal {number}"))
     os.makedirs(args.scratch, exist_ok=True)
-    root = debian_root.Root(args.suite, os.path.join(args.scratch, f"root-{args.suite}"), log)
+    root = debian_root.Root(args.suite, debian_root.host_architecture(), os.path.join(args.scratch, f"root-{args.suite}"),
+                            log)
     try:
         debs = kept_debs(args.suite)
         cache = root.host_path("/var/cache/apt/archives")

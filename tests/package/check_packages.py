@@ -155,10 +155,9 @@ def start_from_entry(root, entry, launch_file, scratch):
 def check_linux(packages, args, scratch):
     version = args.version
     files, etc = linux_files(args.deliverable, args.launch_dir)
-    deb = packages.get(f"vortelin_{version}_amd64.deb")
-    tgz = packages.get(f"vortelin-{version}-linux-x86_64.tar.gz")
-    expect_names("the packages", packages, [f"vortelin_{version}_amd64.deb",
-                                             f"vortelin-{version}-linux-x86_64.tar.gz"])
+    deb_name, tgz_name = linux_package_names(args)
+    deb, tgz = packages.get(deb_name), packages.get(tgz_name)
+    expect_names("the packages", packages, [deb_name, tgz_name])
     if not deb or not tgz:
         return
 
@@ -167,6 +166,8 @@ def check_linux(packages, args, scratch):
                  [f"usr/{name}" for name in files] + etc)
     if run("dpkg-deb", "-f", deb, "Version").strip() != version:
         fault(f"{deb}: Version is not {version}")
+    if run("dpkg-deb", "-f", deb, "Architecture").strip() != args.debian_architecture:
+        fault(f"{deb}: Architecture is not {args.debian_architecture}")
     depends = run("dpkg-deb", "-f", deb, "Depends")
     for library in ("libc6", "libx11-6"):
         if library not in depends:
@@ -182,6 +183,8 @@ def check_linux(packages, args, scratch):
 
     root = os.path.join(scratch, "root")
     run("dpkg", "-x", deb, root)
+    needed = set().union(*(glibc_versions(f"{root}/usr/bin/{program}") for program, _ in args.deliverable))
+    check_libc6_floor(deb, depends, newest_glibc(needed))
     for program, launch_file in args.deliverable:
         entry = f"{root}/usr/share/applications/{program}.desktop"
         validation = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
@@ -214,7 +217,7 @@ def check_linux(packages, args, scratch):
             fault(f"{icon}: a PNG of {png_size(icon)}, not {size} x {size}")
 
     with tarfile.open(tgz) as archive:
-        top = f"vortelin-{version}-linux-x86_64/"
+        top = tgz_name[:-len(".tar.gz")] + "/"
         names = [member.name for member in archive.getmembers() if member.isfile()]
         expect_names(tgz, [name[len(top):] if name.startswith(top) else name for name in names], files)
         for member in archive.getmembers():
@@ -228,14 +231,21 @@ def check_linux(packages, args, scratch):
                         fault(f"{tgz}: {member.name} differs from the .deb's {name}")
 
 
+def linux_package_names(args):
+    """The .deb's and the .tar.gz's file names, which name the programs' processor."""
+    return (f"vortelin_{args.version}_{args.debian_architecture}.deb",
+            f"vortelin-{args.version}-linux-{args.processor}.tar.gz")
+
+
 def install_in_root(packages, args):
     suite, kind = args.in_root.split(":")
+    deb_name, tgz_name = linux_package_names(args)
     if kind == "deb":
-        in_root.check_deb(suite, packages[f"vortelin_{args.version}_amd64.deb"], args.deliverable,
+        in_root.check_deb(suite, args.debian_architecture, packages[deb_name], args.deliverable,
                           args.launch_dir, args.scratch, fault)
     else:
-        in_root.check_tarball(suite, packages[f"vortelin-{args.version}-linux-x86_64.tar.gz"],
-                              args.deliverable, args.scratch, fault)
+        in_root.check_tarball(suite, args.debian_architecture, packages[tgz_name], args.deliverable,
+                              args.scratch, fault)
 
 
 def check_no_upper_bound(deb, depends, package):
@@ -246,6 +256,17 @@ def check_no_upper_bound(deb, depends, package):
             match = re.fullmatch(r"\s*(\S+)\s*(?:\(\s*([<>=]+)\s*([^)]*)\))?\s*", alternative)
             if match and match[1] == package and match[2] in ("<<", "<=", "=", "<"):
                 fault(f"{deb}: Depends bounds {package} from above: {depends.strip()}")
+
+
+def check_libc6_floor(deb, depends, newest):
+    """The C library the .deb asks for is the oldest the programs run on: the newest symbol
+    version they need. Computed from another system's files, it says that system's release."""
+    match = re.search(r"(?:^|,)\s*libc6\s*\(>=\s*([0-9.]+)[^)]*\)", depends)
+    if not match:
+        return fault(f"{deb}: Depends names no oldest libc6: {depends.strip()}")
+    if newest and match[1] != ".".join(map(str, newest)):
+        fault(f"{deb}: Depends asks for libc6 {match[1]}, but the programs need GLIBC_"
+              f"{'.'.join(map(str, newest))} at most: {depends.strip()}")
 
 
 def check_lintian(deb, without_fortify):
@@ -282,16 +303,22 @@ def glibc_versions(binary):
     return set(re.findall(r"\bGLIBC_([0-9][0-9.]*[0-9]|PRIVATE)\b", listing))
 
 
+def newest_glibc(versions):
+    """The newest numbered version of a set of GLIBC_ versions, as a tuple; None if none."""
+    numbered = sorted(tuple(int(part) for part in v.split(".")) for v in versions if v != "PRIVATE")
+    return numbered[-1] if numbered else None
+
+
 def check_binary(binary, floor, without_fortify=False):
     versions = glibc_versions(binary)
     if not versions:
         fault(f"{binary}: no GLIBC_ symbol versions found in its dynamic symbols")
     if "PRIVATE" in versions:
         fault(f"{binary}: refers to the C library's private symbols (GLIBC_PRIVATE)")
-    numbered = sorted((tuple(int(part) for part in v.split(".")) for v in versions if v != "PRIVATE"))
-    if floor and numbered and numbered[-1] > tuple(int(part) for part in floor.split(".")):
-        newest = ".".join(map(str, numbered[-1]))
-        fault(f"{binary}: needs GLIBC_{newest}, newer than the {floor} it is built to run on")
+    newest = newest_glibc(versions)
+    if floor and newest and newest > tuple(int(part) for part in floor.split(".")):
+        fault(f"{binary}: needs GLIBC_{'.'.join(map(str, newest))}, newer than the {floor} it is built to run on")
+    print(f"{binary}: GLIBC_{'.'.join(map(str, newest or ()))} at most")
     # Control-flow protection is left out: it is no part of Debian 12's default flags, and the
     # C library's start files and static libraries the programs link carry none. So is branch
     # protection, an arm64 feature that Debian 13's hardening-check asks of every program (on
@@ -367,12 +394,15 @@ def main():
                         help="the build leaves out the checked C library functions (sanitized builds)")
     parser.add_argument("--glibc-floor", help="the newest glibc version a Linux program may need (x.y)")
     parser.add_argument("--machine", choices=["i386", "x86-64"])
+    parser.add_argument("--debian-architecture", default="amd64", help="Linux: the .deb's architecture")
+    parser.add_argument("--processor", default="x86_64", help="Linux: the processor the .tar.gz names")
     parser.add_argument("--in-root", metavar="SUITE:deb|tgz",
                         help="instead of the checks above, install that package in a fresh Debian root")
     args = parser.parse_args()
     if args.in_root:
         try:
-            debian_root.check_can_make(args.in_root.split(":")[0], debian_root.archive_url())
+            debian_root.check_can_make(args.in_root.split(":")[0], debian_root.archive_url(),
+                                       args.debian_architecture)
         except debian_root.Unavailable as reason:
             print(f"skipped: {reason}")
             return 77

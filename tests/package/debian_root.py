@@ -1,7 +1,9 @@
 """Fresh minimal Debian systems to install the packages in, as on a new user's machine.
 
 Each suite's root is made once with debootstrap (--variant=minbase) from the Debian archive this
-machine uses and kept under $VORTELIN_DEPS/roots/<suite>; every run works on a copy of it. Commands
+machine uses and kept under $VORTELIN_DEPS/roots/<suite>, or <suite>-<architecture> for a processor
+other than this machine's, whose programs (apt, dpkg, the packages' own) then run under qemu's
+user-mode emulation through the kernel's binfmt_misc entry; every run works on a copy of it. Commands
 run in the copy by chroot, inside a mount namespace of their own: /proc, /sys, /dev, /dev/pts and
 the X servers' socket folder are mounted there for the command and go away with it, however it ends,
 so no mount of a test is ever left on the machine and removing a copy cannot reach through one.
@@ -12,6 +14,7 @@ import glob
 import os
 import shutil
 import subprocess
+import time
 import urllib.request
 
 DEPS = os.environ.get("VORTELIN_DEPS", "/opt/vortelin-deps")
@@ -54,7 +57,23 @@ def archive_url():
     return "http://deb.debian.org/debian"
 
 
-def check_can_make(suite, url):
+# The Debian architectures other than this machine's that roots can be made for: the name of
+# qemu's binfmt_misc entry that runs their programs.
+EMULATED = {"arm64": "qemu-aarch64"}
+
+
+def host_architecture():
+    return subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+def check_can_make(suite, url, architecture=None):
+    architecture = architecture or host_architecture()
+    if architecture != host_architecture():
+        entry = f"/proc/sys/fs/binfmt_misc/{EMULATED.get(architecture, '?')}"
+        if not os.path.exists(entry):
+            raise Unavailable(f"{architecture} programs cannot run here: no {entry} "
+                              "(scripts/setup.sh arm64 registers qemu's)")
     if os.geteuid() != 0:
         raise Unavailable("not root: making a Debian root and entering it need root")
     if not shutil.which("debootstrap"):
@@ -83,22 +102,26 @@ def remove_tree(path):
     shutil.rmtree(path, ignore_errors=True)
 
 
-def kept_root(suite, url, log):
-    """The root kept for suite, made by debootstrap on first use. A root is complete once it has
-    its name: it is made under another and renamed. Concurrent runs wait for one another."""
+def kept_root(suite, architecture, url, log):
+    """The root kept for suite and architecture, made by debootstrap on first use. A root is
+    complete once it has its name: it is made under another and renamed. Concurrent runs wait
+    for one another."""
     roots = os.path.join(DEPS, "roots")
     os.makedirs(roots, exist_ok=True)
-    path = os.path.join(roots, suite)
+    foreign = architecture != host_architecture()
+    path = os.path.join(roots, f"{suite}-{architecture}" if foreign else suite)
     with open(path + ".lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if os.path.isdir(path):
             return path
         partial = path + ".partial"
         remove_tree(partial)
-        log(f"making a {suite} root with debootstrap from {url} (once; kept in {path})")
+        log(f"making a {suite} {architecture} root with debootstrap from {url} (once; kept in {path})")
+        started = time.monotonic()
         with open(path + ".log", "w") as output:
             made = subprocess.run(["unshare", "--mount", "--propagation", "private",
-                                   "debootstrap", "--variant=minbase", suite, partial, url],
+                                   "debootstrap", "--variant=minbase", f"--arch={architecture}", suite,
+                                   partial, url],
                                   stdout=output, stderr=subprocess.STDOUT)
         if made.returncode:
             with open(path + ".log") as output:
@@ -108,18 +131,21 @@ def kept_root(suite, url, log):
         for leftover in glob.glob(f"{partial}/var/cache/apt/archives/*.deb"):
             os.remove(leftover)
         os.rename(partial, path)
+        log(f"the {suite} {architecture} root made in {time.monotonic() - started:.0f} s")
         return path
 
 
 class Root:
     """A fresh copy of a suite's kept root, in folder; commands run in it by chroot."""
 
-    def __init__(self, suite, folder, log):
-        kept = kept_root(suite, archive_url(), log)
+    def __init__(self, suite, architecture, folder, log):
+        kept = kept_root(suite, architecture, archive_url(), log)
         self.suite, self.path = suite, folder
+        # Its programs run under qemu's user-mode emulation.
+        self.emulated = architecture != host_architecture()
         remove_tree(folder)
         subprocess.run(["cp", "-a", "--reflink=auto", kept, folder], check=True)
-        log(f"a fresh copy of the {suite} root in {folder}")
+        log(f"a fresh copy of the {suite} {architecture} root in {folder}")
         shutil.copy("/etc/resolv.conf", os.path.join(folder, "etc/resolv.conf"))
 
     def host_path(self, inside):

@@ -1,12 +1,13 @@
 """The Linux packages installed and run in a fresh Debian root, as a user on that release meets them.
 
-The .deb goes in with `apt-get install ./vortelin_<v>_amd64.deb`, which has to fetch its
+The .deb goes in with `apt-get install ./vortelin_<v>_<architecture>.deb`, which has to fetch its
 dependencies and recommendations from the archive, as the root has none of them; each program is
 started as its menu entry says, clicked, and must end with status 1 after starting its launch
 file's command; then `dpkg -r` and `dpkg -P` must leave nothing of the package behind. The
 .tar.gz is unpacked under a prefix in a root that gets only the X libraries the programs link
 (not libXft), and run the same way. The programs run inside the root, as nobody, on an X server
-of this machine.
+of this machine. A root of another architecture (arm64) runs all its programs under qemu's
+user-mode emulation, the packages' own included.
 """
 
 import glob
@@ -25,8 +26,10 @@ TITLE = "VORTELIN 2.0"
 STATE = {"proc", "dev", "sys", "run", "tmp", "var/tmp", "var/cache", "var/log", "var/lib/apt",
          "var/lib/dpkg"}
 PREFIX = "/opt/vortelin"
-# A dropped connection to the archive is tried again rather than failing the test.
-APT = ("apt-get", "-o", "Acquire::Retries=3")
+# A dropped connection to the archive is tried again rather than failing the test. No
+# translations of the package descriptions: nobody reads them here, and under emulation apt's
+# update spent a third of its time on them (35 MB for Debian 13).
+APT = ("apt-get", "-o", "Acquire::Retries=3", "-o", "Acquire::Languages=none")
 
 
 def status(root, package):
@@ -122,11 +125,21 @@ def desktop_entry(path):
         return dict(line.rstrip("\n").split("=", 1) for line in entry if "=" in line and line[0] != "#")
 
 
-def check_deb(suite, deb, deliverables, launch_dir, scratch, fault):
+def recommends(root):
+    """apt's options for the package's recommendations: installed, as a user gets them, but not
+    in a root of another architecture. There every maintainer script runs under emulation: with
+    the 140 packages the recommendations bring (ca-certificates rehashing its certificates alone
+    took 71 s), the install took 330 s in Debian 13, without them 29 s. What the arm64 .deb has
+    to show is that its own Depends resolve and its programs run; its Recommends line is the
+    x86-64 .deb's, whose root tests install them."""
+    return ["--no-install-recommends"] if root.emulated else []
+
+
+def check_deb(suite, architecture, deb, deliverables, launch_dir, scratch, fault):
     """apt-get install, both programs run from their menu entries, dpkg -r and -P; then the
     same once more with the dependencies in place, where the whole root must come back as it was."""
-    what = f"Debian {suite}"
-    root = Root(suite, os.path.join(scratch, f"root-{suite}"), log)
+    what = f"Debian {suite} {architecture}"
+    root = Root(suite, architecture, os.path.join(scratch, f"root-{suite}"), log)
     root.run(*APT, "update", "-q")
     before = root.files(STATE)
     inside = f"/tmp/{os.path.basename(deb)}"
@@ -135,7 +148,7 @@ def check_deb(suite, deb, deliverables, launch_dir, scratch, fault):
     os.chmod(root.host_path(inside), 0o644)
     packages_before = installed_packages(root)
     log(f"{what}: apt-get install ./{os.path.basename(deb)}")
-    installed = root.run(*APT, "install", "-y", "-q", inside, check=False)
+    installed = root.run(*APT, "install", "-y", "-q", *recommends(root), inside, check=False)
     if installed.returncode or status(root, "vortelin") != "ii":
         told = [line for line in (installed.stdout + installed.stderr).splitlines()
                 if "vortelin" in line or line.startswith("E:")]
@@ -200,9 +213,9 @@ def remove_and_purge(root, deliverables, launch_dir, fault, what):
         fault(f"{what}: after dpkg -P, dpkg still knows vortelin as {status(root, 'vortelin')!r}")
 
 
-def check_tarball(suite, tgz, deliverables, scratch, fault):
-    what = f"Debian {suite}"
-    root = Root(suite, os.path.join(scratch, f"root-{suite}"), log)
+def check_tarball(suite, architecture, tgz, deliverables, scratch, fault):
+    what = f"Debian {suite} {architecture}"
+    root = Root(suite, architecture, os.path.join(scratch, f"root-{suite}"), log)
     root.run(*APT, "update", "-q")
     root.run(*APT, "install", "-y", "-q", "--no-install-recommends",
              "libx11-6", "libxrandr2", "libxinerama1")
