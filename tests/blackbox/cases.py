@@ -28,7 +28,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from backends import ENDED, RECORD, SHOW_STATE, TITLE_PATTERN, check_report_pixels
-from desktop import Failure, Screen, decoded_picture, expect_picture_soon, log, scaled, wait_for
+from desktop import Failure, Screen, Skip, decoded_picture, expect_picture_soon, log, scaled, wait_for
 
 # What tells the deliverables apart: the launch file's name and the client width.
 PROGRAMS = {"vortelin-start": ("vortelin.ini", 350), "sarvonik-start": ("sarvonik.ini", 349)}
@@ -705,18 +705,13 @@ def command_line_length(t):
         t.expect_records([line] if started else [])
 
 
-class LeftOut(Exception):
-    """A case this machine cannot set up (it needs root, or a file system the kernel lacks): run.py
-    reports it as skipped, with the reason."""
-
-
 def in_private_mounts(t, script):
     """A wrapper that runs the program in a mount namespace of its own after the shell commands
     given, which may mount there; a machine where no namespace can be made leaves the case out."""
     probe = subprocess.run(["unshare", "--mount", "sh", "-c", script, "sh", "true"], cwd=t.work,
                            capture_output=True, text=True)
     if probe.returncode != 0:
-        raise LeftOut(f"no mount namespace of the case's own here: {probe.stderr.strip()}")
+        raise Skip(f"no mount namespace of the case's own here: {probe.stderr.strip()}")
     return ["unshare", "--mount", "sh", "-c", script + ' && exec "$@"', "sh"]
 
 

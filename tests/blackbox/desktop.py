@@ -17,6 +17,11 @@ class Failure(Exception):
     pass
 
 
+class Skip(Exception):
+    """A case or row this machine cannot run (it needs root, a file system the kernel lacks, a
+    desktop that is not installed): run.py prints the reason and CTest reports a skip."""
+
+
 # The Debian package of each tool the harness and the cases run, for the reason a case is
 # skipped where one is missing (scripts/setup.sh linux installs them all).
 TOOL_PACKAGES = {

@@ -20,14 +20,10 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
-from desktop import Failure, Rect, log, wait_for
+from desktop import Failure, Rect, Skip, log, wait_for
 
 # An unprivileged account for the compositor that refuses to run as root (sway).
 NOBODY = 65534
-
-
-class Skip(Exception):
-    """The row cannot run here: the reason is printed and CTest reports a skip."""
 
 
 @dataclass

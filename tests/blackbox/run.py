@@ -24,8 +24,7 @@ from pathlib import Path
 
 from backends import BACKENDS
 from cases import CASES
-from desktop import Failure, log, missing_tool
-from desktops import Skip
+from desktop import Failure, Skip, log, missing_tool
 
 SKIPPED = 77
 PLATFORM = {"native": "linux", "wine": "windows"}
@@ -92,7 +91,7 @@ def main(argv):
         print(f"{case.name}: not under {emulation}: {case.not_under_qemu}")
         return SKIPPED
 
-    from cases import LeftOut, Test
+    from cases import Test
     work = Path(args.work_dir)
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
@@ -113,9 +112,6 @@ def main(argv):
             print(f"the program's output under {shlex.split(args.under)[0]}:\n{program_output(work, args.exe)}",
                   file=sys.stderr)
         return 1
-    except LeftOut as reason:
-        print(f"{case.name}: left out here: {reason}")
-        return SKIPPED
     except FileNotFoundError as error:
         reason = missing_tool(error)
         if not reason:
