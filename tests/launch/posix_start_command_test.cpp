@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -66,6 +67,32 @@ void close_all_past_standard_streams(int but = -1)
     }
     for (int fd : open_fds)
         close(fd);
+}
+
+// Runs body in a child process of the test's, which writes what it found to the descriptor it is
+// given, and returns that once the child has ended (a child still there after 20 s is ended).
+std::string reported_by_a_child(const std::function<void(int report)>& body)
+{
+    int report[2];
+    if (pipe(report) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == -1)
+        return "no process";
+    if (child == 0) {
+        alarm(20);
+        close(report[0]);
+        body(report[1]);
+        _exit(0);
+    }
+    close(report[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    close(report[0]);
+    waitpid(child, nullptr, 0);
+    return out;
 }
 
 // Starts a program that reports its process and session and lists its descriptors, from a
@@ -235,28 +262,13 @@ TEST_F(PosixStartCommand, ProgramThatCannotRunLeavesNoProcessAndOnlyTheLauncherG
         GTEST_SKIP() << emulation() << ": " << kNoExecError;
     write_file("not-executable", "echo started > out\n");
     for (const char* line : {"/no/such/program", "no-such-program-in-path", "./not-executable"}) {
-        int report[2];
-        ASSERT_EQ(pipe(report), 0);
-        const pid_t launcher = fork();
-        ASSERT_NE(launcher, -1);
-        if (launcher == 0) {
-            alarm(20);  // a start that never returns fails the test instead of holding it
-            dup2(report[1], 1);
-            close(report[0]);
-            close(report[1]);
+        const std::string out = reported_by_a_child([line](int report) {
+            dup2(report, 1);
+            close(report);
             platform::start_command(line, 4);
             const bool none_left = waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
             dprintf(1, "went on; %s\n", none_left ? "no process left" : "a process left");
-            _exit(0);
-        }
-        close(report[1]);
-        std::string out;
-        char buffer[256];
-        for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
-            out.append(buffer, static_cast<std::size_t>(got));
-        close(report[0]);
-        int status = 0;
-        waitpid(launcher, &status, 0);
+        });
         EXPECT_EQ(out, "went on; no process left\n") << line;
     }
     EXPECT_FALSE(std::filesystem::exists("out"));
@@ -266,26 +278,11 @@ TEST_F(PosixStartCommand, ProgramThatCannotRunLeavesNoProcessAndOnlyTheLauncherG
 // whether the start returned, and whether it left a process behind.
 std::string what_the_start_leaves(const char* line)
 {
-    int report[2];
-    if (pipe(report) != 0)
-        return "no pipe";
-    const pid_t launcher = fork();
-    if (launcher == 0) {
-        alarm(20);
-        close(report[0]);
+    return reported_by_a_child([line](int report) {
         platform::start_command(line, 4);
         const bool none_left = waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
-        dprintf(report[1], "returned; %s", none_left ? "no process left" : "a process left");
-        _exit(0);
-    }
-    close(report[1]);
-    std::string out;
-    char buffer[256];
-    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<std::size_t>(got));
-    close(report[0]);
-    waitpid(launcher, nullptr, 0);
-    return out;
+        dprintf(report, "returned; %s", none_left ? "no process left" : "a process left");
+    });
 }
 
 TEST_F(PosixStartCommand, NothingToStartIsNoError)
@@ -432,43 +429,38 @@ std::string open_without_close_on_exec(std::initializer_list<int> fds)
     return open;
 }
 
+// Opens descriptor 3, a FIFO's ends at 251 and 1000, then lowers the soft limit on open files
+// to 100, as a caller may after opening; false where they cannot be had.
+bool hold_descriptors_past_a_lowered_limit()
+{
+    int fifo[2];
+    if (open(".", O_RDONLY) != 3 || pipe(fifo) != 0 || dup2(fifo[0], 251) != 251 || dup2(fifo[1], 1000) != 1000)
+        return false;
+    close(fifo[0]);
+    close(fifo[1]);
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = 100;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
 // Where nothing lists the open descriptors, every one is found, however far past the limits on
 // open files: the caller may have lowered them after opening (a soft limit of 100 here, with a
 // FIFO at 251 and a file at 1000), and the lowest is 3.
 TEST_F(PosixStartCommand, DescriptorsAreFoundWithoutAList)
 {
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t launcher = fork();
-    ASSERT_NE(launcher, -1);
-    if (launcher == 0) {
-        const int out = fcntl(report[1], F_DUPFD_CLOEXEC, 2000);
+    const std::string reported = reported_by_a_child([](int report) {
+        const int out = fcntl(report, F_DUPFD_CLOEXEC, 2000);
         close_all_past_standard_streams(out);
-        int fifo[2];
-        if (open(".", O_RDONLY) != 3 || pipe(fifo) != 0 || dup2(fifo[0], 251) != 251 ||
-            dup2(fifo[1], 1000) != 1000) {
+        if (!hold_descriptors_past_a_lowered_limit()) {
             dprintf(out, "no descriptors to look for");
-            _exit(0);
+            return;
         }
-        close(fifo[0]);
-        close(fifo[1]);
-        rlimit limit{};
-        getrlimit(RLIMIT_NOFILE, &limit);
-        limit.rlim_cur = 100;
-        setrlimit(RLIMIT_NOFILE, &limit);
         const std::string before = open_without_close_on_exec({3, 251, 1000});
         platform::posix::mark_open_descriptors_below(platform::posix::DESCRIPTOR_CEILING);
         dprintf(out, "before: %s; after: %s", before.c_str(), open_without_close_on_exec({3, 251, 1000}).c_str());
-        _exit(0);
-    }
-    close(report[1]);
-    std::string out;
-    char buffer[256];
-    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<std::size_t>(got));
-    close(report[0]);
-    waitpid(launcher, nullptr, 0);
-    EXPECT_EQ(out, "before: 3 251 1000 ; after: ");
+    });
+    EXPECT_EQ(reported, "before: 3 251 1000 ; after: ");
 }
 
 // The whole start with /proc hidden (a mount namespace of the test's own, as root) and the
@@ -480,45 +472,25 @@ TEST_F(PosixStartCommand, NoDescriptorLeaksWithoutProc)
     const std::string here = dir_.string();
     const std::string line = "bash -c 'for fd in 3 251 1000; do (: <&$fd) 2>/dev/null && echo $fd; done > " + here +
                              "/out; echo done >> " + here + "/out'";
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t launcher = fork();
-    ASSERT_NE(launcher, -1);
-    if (launcher == 0) {
-        const int out = fcntl(report[1], F_DUPFD_CLOEXEC, 2000);
+    const std::string reported = reported_by_a_child([&line](int report) {
+        const int out = fcntl(report, F_DUPFD_CLOEXEC, 2000);
         close_all_past_standard_streams(out);
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
             dprintf(out, "skip: no mount namespace of the test's own (%s)", std::strerror(errno));
-            _exit(0);
+            return;
         }
-        int fifo[2];
-        if (open(".", O_RDONLY) != 3 || pipe(fifo) != 0 || dup2(fifo[0], 251) != 251 ||
-            dup2(fifo[1], 1000) != 1000) {
+        if (!hold_descriptors_past_a_lowered_limit()) {
             dprintf(out, "no descriptors to look for");
-            _exit(0);
+            return;
         }
-        close(fifo[0]);
-        close(fifo[1]);
-        rlimit limit{};
-        getrlimit(RLIMIT_NOFILE, &limit);
-        limit.rlim_cur = 100;
-        setrlimit(RLIMIT_NOFILE, &limit);
         refuse_newer_calls<ENOSYS, false>();
         platform::start_command(line.c_str(), 4);
         dprintf(out, "started");
-        _exit(0);
-    }
-    close(report[1]);
-    std::string out;
-    char buffer[256];
-    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<std::size_t>(got));
-    close(report[0]);
-    waitpid(launcher, nullptr, 0);
-    if (out.rfind("skip:", 0) == 0)
-        GTEST_SKIP() << out;
-    ASSERT_EQ(out, "started");
+    });
+    if (reported.rfind("skip:", 0) == 0)
+        GTEST_SKIP() << reported;
+    ASSERT_EQ(reported, "started");
     EXPECT_EQ(read_when_there("out"), "done\n");
 }
 
