@@ -495,6 +495,17 @@ def closed_standard_streams(t):
     t.expect_records([])
 
 
+def expect_access_denied_then_close(t, splash):
+    """A click gives the error report "File access denied." and starts nothing; once it is
+    dismissed, the splash obeys the close command."""
+    splash.click(20, 20)
+    box = splash.wait_for_report()
+    t.backend.check_error_report(splash, box, "File access denied.", None)
+    splash.dismiss_report()
+    splash.close()
+    t.expect_records([])
+
+
 def kernel_file(t):
     """A launch file that is a link to a file of the kernel's (here /proc/self/pagemap, which
     passes for a regular file and never ends) is refused at once like a device: the error
@@ -502,12 +513,7 @@ def kernel_file(t):
     import os
     os.symlink("/proc/self/pagemap", t.work / t.launch_file)
     splash = t.start_splash()
-    splash.click(20, 20)
-    box = splash.wait_for_report()
-    t.backend.check_error_report(splash, box, "File access denied.", None)
-    splash.dismiss_report()
-    splash.close()
-    t.expect_records([])
+    expect_access_denied_then_close(t, splash)
 
 
 def display_lost(how):
@@ -735,12 +741,7 @@ def kernel_file_that_blocks(t):
     wrapper = in_private_mounts(t, "mkdir -p tracefs && mount -t tracefs nodev tracefs")
     os.symlink(t.work / "tracefs" / "trace_pipe", t.work / t.launch_file)
     splash = t.start_splash(wrapper=wrapper)
-    splash.click(20, 20)
-    box = splash.wait_for_report()
-    t.backend.check_error_report(splash, box, "File access denied.", None)
-    splash.dismiss_report()
-    splash.close()
-    t.expect_records([])
+    expect_access_denied_then_close(t, splash)
 
 
 # An AArch64 relocatable object whose bytes after the ELF header are shell commands. No emulator's
