@@ -46,6 +46,7 @@ NO_SHOW_COMMAND = "X11 starts a program with no show command, so it cannot be st
 # qemu-user runs posix_spawn's shared-memory clone as a plain fork: the exec's error, which makes
 # the launcher run a script without #! in the shell, never comes back.
 NO_EXEC_ERROR = "qemu-user's posix_spawn reports no exec error back (its clone is a fork)"
+NO_FILTERS = "qemu-user refuses the emulated program's seccomp filters"
 
 
 @dataclass
@@ -954,7 +955,7 @@ CASES = [
          reason="Windows programs inherit no signal dispositions"),
     Case("close_range_refused", close_range_refused, programs=ONE, only="linux",
          reason="close_range and system-call filters are Linux's",
-         not_under_qemu="qemu-user refuses the emulated program's seccomp filters"),
+         not_under_qemu=NO_FILTERS),
     Case("command_line_length", command_line_length, programs=ONE, emulated=ONE, only="windows",
          reason="the 32,767-character limit is Windows'; Linux's is tested by line_past_the_longest_command"),
     Case("launch_line.utf8", utf8_line, programs=ONE, only="windows", reason=ANSI_CODE_PAGE),
@@ -974,7 +975,7 @@ CASES = [
     Case("path_entry_too_long", path_entry_too_long, programs=ONE, only="linux",
          reason="the PATH search on Windows is the system's"),
     Case("descriptors_without_proc", descriptors_without_proc, programs=ONE, only="linux",
-         reason="/proc and close_range are Linux's"),
+         reason="/proc and close_range are Linux's", not_under_qemu=NO_FILTERS),
     Case("few_descriptors", few_descriptors, programs=ONE, only="linux",
          reason="Wine needs more than four descriptors to start at all",
          not_sanitized="the sanitizers' runtime needs descriptors of its own (a pipe to probe memory) "

@@ -287,7 +287,11 @@ std::string what_the_start_leaves(const char* line)
 
 TEST_F(PosixStartCommand, NothingToStartIsNoError)
 {
-    for (const char* line : {"", "   ", "\t", "''", "/no/such/program arg", "no-such-program-in-path"})
+    for (const char* line : {"", "   ", "\t", "''"})
+        EXPECT_EQ(what_the_start_leaves(line), "returned; no process left") << "[" << line << "]";
+    if (emulation())
+        GTEST_SKIP() << "names that are not there: " << emulation() << ": " << kNoExecError;
+    for (const char* line : {"/no/such/program arg", "no-such-program-in-path"})
         EXPECT_EQ(what_the_start_leaves(line), "returned; no process left") << "[" << line << "]";
 }
 
@@ -296,6 +300,8 @@ TEST_F(PosixStartCommand, NothingToStartIsNoError)
 // without #! still runs as a script, found by its path or in a later PATH folder.
 TEST_F(PosixStartCommand, OnlyATextFileTheKernelCannotRunGoesToTheShell)
 {
+    if (emulation())
+        GTEST_SKIP() << emulation() << ": " << kNoExecError;
     const std::string commands = "\necho pwned > out\necho done >> out\n";
     // An AArch64 relocatable object: no emulator's binfmt entry takes one, whatever is installed.
     std::string aarch64_object("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x01\0\xb7\0\x01\0\0\0", 24);
@@ -327,6 +333,8 @@ TEST_F(PosixStartCommand, OnlyATextFileTheKernelCannotRunGoesToTheShell)
 
 TEST_F(PosixStartCommand, ScriptWithoutInterpreterLineRunsFromALaterPathFolder)
 {
+    if (emulation())
+        GTEST_SKIP() << emulation() << ": " << kNoExecError;
     std::filesystem::create_directory("first");
     std::filesystem::create_directory("second");
     write_file("second/later-in-path", "echo \"$0 $1\" > out\necho done >> out\n");
@@ -343,6 +351,9 @@ TEST_F(PosixStartCommand, ScriptWithoutInterpreterLineRunsFromALaterPathFolder)
 // the same PATH first, and the launcher must run the same one.
 TEST_F(PosixStartCommand, PathIsSearchedAsDashSearchesIt)
 {
+    // A file in PATH that cannot run (not executable) is passed over on its exec error.
+    if (emulation())
+        GTEST_SKIP() << emulation() << ": " << kNoExecError;
     if (access("/bin/dash", X_OK) != 0)
         GTEST_SKIP() << "no dash to compare with";
     const std::string here = dir_.string();
@@ -467,6 +478,8 @@ TEST_F(PosixStartCommand, DescriptorsAreFoundWithoutAList)
 // kernel refusing close_range: the started program holds none of the launcher's descriptors.
 TEST_F(PosixStartCommand, NoDescriptorLeaksWithoutProc)
 {
+    if (emulation())
+        GTEST_SKIP() << emulation() << ": " << kNoFilters;
     if (access("/bin/bash", X_OK) != 0)
         GTEST_SKIP() << "no bash to look at descriptors past 9 with";
     const std::string here = dir_.string();
