@@ -82,6 +82,7 @@ const LaterAtoms& later_atoms()
             {"_NET_SUPPORTING_WM_CHECK", &a.net_supporting_wm_check},
             // The text of an error report, on its window, for tools that read screens aloud.
             {"_MESSAGE_BOX_TEXT", &a.message_box_text},
+            {"_NET_ACTIVE_WINDOW", &a.net_active_window},
         };
         intern_together(names);
         interned = true;

@@ -65,12 +65,6 @@ void fill_image(XImage* image, int width, int height, PixelOf pixel_of)
     }
 }
 
-void put_image(Drawable target, GC gc, XImage* image, int x, int y, int width, int height)
-{
-    XPutImage(display(), target, gc, image, 0, 0, x, y, width, height);
-    XDestroyImage(image);
-}
-
 // A colormap of the window's own, for a palette the shared default colormap has no room for.
 // Colours already taken in the default colormap are given back, and the background follows.
 // What was drawn through the old colormap now shows in false colours, so all is painted again.
@@ -113,14 +107,10 @@ void put_in_bands(Drawable target, GC gc, const Rect& area, PixelOf pixel_of)
 void put_rgb(Drawable target, GC gc, ColorCells& cells, const std::uint8_t* rgb, int width, int height,
              int x, int y)
 {
-    XImage* image = create_image(width, height);
-    if (!image)
-        return;
-    fill_image(image, width, height, [&](int px, int py) {
+    put_in_bands(target, gc, Rect{x, y, width, height}, [&](int px, int py) {
         const std::uint8_t* p = rgb + 3 * (std::size_t(py) * width + px);
         return pixel_for(cells, Color{p[0], p[1], p[2]});
     });
-    put_image(target, gc, image, x, y, width, height);
 }
 
 }  // namespace platform::x11

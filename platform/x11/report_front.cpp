@@ -10,8 +10,6 @@ namespace platform::x11 {
 void bring_report_to_front(::Window report, ::Window clicked, Time time)
 {
     Display* d = display();
-    // Interned on the first such click only: the start-up's round trips stay as they are.
-    static Atom net_active_window = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
     XRaiseWindow(d, report);
     // The EWMH's way to ask a manager for activation: source 1 is an application's request,
     // with the time of the user's click and the window it was made in, so that focus-stealing
@@ -19,7 +17,7 @@ void bring_report_to_front(::Window report, ::Window clicked, Time time)
     XEvent message{};
     message.xclient.type = ClientMessage;
     message.xclient.window = report;
-    message.xclient.message_type = net_active_window;
+    message.xclient.message_type = later_atoms().net_active_window;
     message.xclient.format = 32;
     message.xclient.data.l[0] = 1;
     message.xclient.data.l[1] = static_cast<long>(time);

@@ -25,10 +25,11 @@ struct Atoms {
 };
 
 // The atoms nothing on the way to the first picture needs: the icon, sent once the window is
-// up, the error report's, and the window manager's check.
+// up, the error report's (bringing it back to the front among them), and the window manager's
+// check.
 struct LaterAtoms {
     Atom net_wm_icon, net_wm_window_type_dialog, net_wm_state, net_wm_state_modal;
-    Atom net_supporting_wm_check, message_box_text;
+    Atom net_supporting_wm_check, message_box_text, net_active_window;
 };
 
 struct Connection {

@@ -496,12 +496,12 @@ def closed_standard_streams(t):
     t.expect_records([])
 
 
-def expect_access_denied_then_close(t, splash):
-    """A click gives the error report "File access denied." and starts nothing; once it is
-    dismissed, the splash obeys the close command."""
+def expect_report_then_close(t, splash, message):
+    """A click gives the error report with message and starts nothing; once it is dismissed, the
+    splash obeys the close command."""
     splash.click(20, 20)
     box = splash.wait_for_report()
-    t.backend.check_error_report(splash, box, "File access denied.", None)
+    t.backend.check_error_report(splash, box, message, None)
     splash.dismiss_report()
     splash.close()
     t.expect_records([])
@@ -514,7 +514,7 @@ def kernel_file(t):
     import os
     os.symlink("/proc/self/pagemap", t.work / t.launch_file)
     splash = t.start_splash()
-    expect_access_denied_then_close(t, splash)
+    expect_report_then_close(t, splash, "File access denied.")
 
 
 def display_lost(how):
@@ -573,12 +573,7 @@ def few_descriptors(t):
     t.write_launch_file()
     splash = t.start_splash(wrapper=["prlimit", "--nofile=4", "--"])
     t.backend.check_window(splash)
-    splash.click(20, 20)
-    box = splash.wait_for_report()
-    t.backend.check_error_report(splash, box, "Too many open files.", None)
-    splash.dismiss_report()
-    splash.close()
-    t.expect_records([])
+    expect_report_then_close(t, splash, "Too many open files.")
 
 
 def under_window_manager(t):
@@ -742,7 +737,7 @@ def kernel_file_that_blocks(t):
     wrapper = in_private_mounts(t, "mkdir -p tracefs && mount -t tracefs nodev tracefs")
     os.symlink(t.work / "tracefs" / "trace_pipe", t.work / t.launch_file)
     splash = t.start_splash(wrapper=wrapper)
-    expect_access_denied_then_close(t, splash)
+    expect_report_then_close(t, splash, "File access denied.")
 
 
 # An AArch64 relocatable object whose bytes after the ELF header are shell commands. No emulator's
