@@ -175,25 +175,10 @@ if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'ok installe
 fi
 
 # Where the kernel runs 64-bit code only, the 32-bit Wine, and with it the deliverable's tests,
-# runs under qemu's i386 emulation. Debian's qemu-user-static registers no format for i386 on
-# amd64 (its own processor family), so the registration is made here through binfmt-support,
-# the local administrator's way, with qemu's own magic and mask for i386 programs. The kernel
-# opens the emulator once (F), so that it is found from any root, and passes a program's argv[0]
-# on as given (P); Wine's 32-bit loader starts under qemu only with both. An interpreter named
-# *-binfmt-P tells Debian's qemu that argv[0] comes that way.
+# runs under qemu's i386 emulation, registered with the kernel here.
 wine_py=$here/tests/blackbox/wine.py
 if ! python3 "$wine_py" check-i386 >/dev/null && ! python3 "$wine_py" check-i386-emulation >/dev/null; then
-  interpreter=/usr/local/libexec/qemu-binfmt/i386-binfmt-P
-  as_root mkdir -p "${interpreter%/*}"
-  as_root ln -sfn /usr/bin/qemu-i386-static "$interpreter"
-  if update-binfmts --display qemu-i386 >/dev/null 2>&1; then  # known, but not in this kernel (a reboot)
-    as_root update-binfmts --enable qemu-i386 || true
-  else
-    as_root update-binfmts --install qemu-i386 "$interpreter" \
-      --magic '\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00' \
-      --mask '\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff' \
-      --offset 0 --credentials no --fix-binary yes --preserve yes || true
-  fi
+  bash "$here/scripts/i386-emulation.sh" on || true
   if emulator=$(python3 "$wine_py" check-i386-emulation); then
     echo "setup: this kernel runs 64-bit code only; 32-bit x86 programs now run under $emulator"
   else

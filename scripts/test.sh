@@ -1,30 +1,54 @@
 #!/usr/bin/env bash
-# Builds all three targets and runs every test: linux natively (and once more with the sanitizers,
+# Builds every target and runs every test: linux natively (and once more with the sanitizers,
 # linux-asan), the shipped Linux programs (linux-dist, against Debian 11's C library: unit tests,
-# the black-box cases and its packages), win64 under 64-bit Wine, win32 under 32-bit Wine (where
-# the kernel cannot run 32-bit programs, under qemu's emulation of them, or with only its static
-# checks where there is none; one line says which), linux-arm64 under qemu-user, the packages of
-# each build; then the native build's rows under real desktops (linux-desktop), the linux build
-# and its tests in a fresh Debian 13 root, and the reproducibility check for linux-dist,
-# linux-arm64 and win32. Ends with CTest's summary and each build's prefix and test times.
+# the black-box cases and its packages), win64 under 64-bit Wine, win32 under 32-bit Wine (run
+# natively where the kernel runs 32-bit programs, else under qemu's emulation of them: the same
+# tests either way), linux-arm64 under qemu-user, the packages of each build; then the native
+# build's rows under real desktops (linux-desktop), the linux build and its tests in a fresh
+# Debian 13 root, and the reproducibility check for linux-dist, linux-arm64 and win32. Ends with
+# one table: each preset's tests run, passed, failed and skipped, and why each was skipped.
+#
+#   bash scripts/test.sh                 all of it
+#   bash scripts/test.sh --emulate-i386  the win32 tests under qemu's i386 emulation even where
+#                                        the kernel runs 32-bit programs itself (registered for
+#                                        this run, removed after it)
+#   bash scripts/test.sh --win32-static  the win32 build with its static checks only, where no
+#                                        32-bit Wine can run (without it, that is a failure)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+force_emulation=no
+win32_static=no
+for option in "$@"; do
+  case $option in
+    --emulate-i386) force_emulation=yes ;;
+    --win32-static) win32_static=yes ;;
+    *) echo "usage: test.sh [--emulate-i386] [--win32-static]" >&2; exit 2 ;;
+  esac
+done
 bash scripts/setup.sh
+# Every tool the tests run is installed now: a case that finds one missing fails.
+export VORTELIN_TOOLS_REQUIRED=1
 
-# win32's tests run under the 32-bit Wine natively where the kernel runs 32-bit programs; else its
-# unit tests and the emulated set of cases under qemu's i386 emulation where setup.sh could
-# register it (tests/CMakeLists.txt); else only its static checks. One line says which.
+# win32's tests run under the 32-bit Wine natively where the kernel runs 32-bit programs, else
+# (or when asked) under qemu's i386 emulation, which setup.sh registers where it is needed.
 wine=tests/blackbox/wine.py
 run_win32=ON
 emulated=OFF
-if ! why=$(python3 "$wine" check-i386); then
-  if emulator=$(python3 "$wine" check-i386-emulation); then
-    echo "== win32: $why, so its unit tests (each program once) and the cases labelled emulated run under $emulator"
-    emulated=ON
-  else
-    echo "== win32: $why, and $emulator, so its tests are the static checks only"
-    run_win32=OFF
+if [ "$win32_static" = yes ]; then
+  echo "== win32: its static checks only, as asked"
+  run_win32=OFF
+elif [ "$force_emulation" = yes ] || ! why=$(python3 "$wine" check-i386); then
+  if [ "$force_emulation" = yes ] && ! python3 "$wine" check-i386-emulation >/dev/null; then
+    bash scripts/i386-emulation.sh on
+    trap 'bash scripts/i386-emulation.sh off' EXIT
+    why="asked for"
   fi
+  if ! emulator=$(python3 "$wine" check-i386-emulation); then
+    echo "== win32 cannot be tested: ${why:-asked for}, and $emulator (test.sh --win32-static runs its static checks only)" >&2
+    exit 1
+  fi
+  echo "== win32: ${why:-asked for}, so its tests run under $emulator"
+  emulated=ON
 fi
 
 jobs=$(nproc)
@@ -43,7 +67,12 @@ windows=(win64)
 [ "$run_win32" = ON ] && windows+=(win32)
 times=()
 server() { python3 "$wine" --prefix "build/$1/wineprefix" server "${@:2}" </dev/null >/dev/null 2>&1 || true; }
-trap 'for build in "${windows[@]}"; do server "$build" -k; done' EXIT
+end_servers() { for build in "${windows[@]}"; do server "$build" -k; done; }
+if [ "$emulated" = ON ] && [ "$force_emulation" = yes ]; then
+  trap 'end_servers; bash scripts/i386-emulation.sh off' EXIT
+else
+  trap end_servers EXIT
+fi
 for build in "${windows[@]}"; do
   machine=()
   [ "$build" = win32 ] && machine=(--i386)
@@ -57,24 +86,25 @@ for build in "${windows[@]}"; do
   python3 "$wine" --prefix "build/$build/wineprefix" "${machine[@]}" run cmd /c exit </dev/null >/dev/null 2>&1 || true
   times+=("$build prefix $((SECONDS - started)) s")
 done
+# That the 32-bit Wine runs at all, proved by a 32-bit program's status, before any test of it.
+if [ "$run_win32" = ON ] && ! why=$(python3 "$wine" --prefix build/win32/wineprefix check-windows-i386); then
+  echo "== win32 cannot be tested: $why" >&2
+  exit 1
+fi
 
 status=0
+results=()
+# Each preset's results as JUnit, for the closing table.
+junit() { echo "$PWD/build/results/$1.xml"; }
+mkdir -p build/results
+rm -f build/results/*.xml
 for preset in win32 win64 linux linux-dist linux-asan; do
-  selections=("")
-  timeout=300
-  # Under emulation the unit tests and the cases are timed apart, as the stage has a budget, and
-  # a test program that runs all its cases in one start may take minutes.
-  if [ "$preset" = win32 ] && [ "$emulated" = ON ]; then
-    selections=("-LE blackbox" "-L emulated")
-    timeout=1200
-  fi
-  for selection in "${selections[@]}"; do
-    echo "== test $preset${selection:+ ($selection)}"
-    started=$SECONDS
-    # shellcheck disable=SC2086  # a label option and its value, or nothing
-    ctest --preset "$preset" -j "$jobs" --timeout "$timeout" $selection || status=1
-    times+=("$preset${selection:+ ($selection)} $((SECONDS - started)) s")
-  done
+  [ "$preset" = win32 ] && [ "$run_win32" = OFF ] && continue
+  echo "== test $preset"
+  started=$SECONDS
+  ctest --preset "$preset" -j "$jobs" --timeout 300 --output-junit "$(junit "$preset")" || status=1
+  times+=("$preset $((SECONDS - started)) s")
+  results+=("$preset=$(junit "$preset")")
 done
 # The arm64 build: cross-built against its own Debian 11 root, its unit tests, black-box cases
 # and packages under qemu-user, the packages also in fresh arm64 Debian roots (tests/CMakeLists.txt).
@@ -85,7 +115,8 @@ if [ -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ]; then
   started=$SECONDS
   cmake --preset linux-arm64 >/dev/null
   cmake --build --preset linux-arm64 -j "$jobs"
-  ctest --preset linux-arm64 -j "$jobs" --timeout 1800 || status=1
+  ctest --preset linux-arm64 -j "$jobs" --timeout 1800 --output-junit "$(junit linux-arm64)" || status=1
+  results+=("linux-arm64=$(junit linux-arm64)")
   times+=("linux-arm64 build and tests $((SECONDS - started)) s")
 else
   echo "== linux-arm64: skipped, as this kernel has no binfmt_misc entry for qemu's aarch64 emulator"
@@ -96,7 +127,8 @@ fi
 # manager or a Wayland compositor of its own (tests/blackbox/desktops.py).
 echo "== test linux-desktop"
 started=$SECONDS
-ctest --preset linux-desktop -j "$jobs" --timeout 300 || status=1
+ctest --preset linux-desktop -j "$jobs" --timeout 300 --output-junit "$(junit linux-desktop)" || status=1
+results+=("linux-desktop=$(junit linux-desktop)")
 times+=("linux-desktop $((SECONDS - started)) s")
 
 # The README's hand build on a newcomer's machine with the newest Debian: this commit cloned into
@@ -116,4 +148,8 @@ echo "== test times: $(printf '%s; ' "${times[@]}")"
 # compared byte for byte.
 echo "== reproducible builds"
 bash scripts/check-reproducible.sh "${reproducible[@]}" || status=1
+
+echo "== results"
+python3 scripts/test-summary.py "${results[@]}"
+[ "$maker" = 0 ] || echo "linux in Debian 13: $([ "$maker" = 77 ] && echo skipped || echo failed)"
 exit $status

@@ -1,8 +1,8 @@
 """The black-box cases: the two programs as a person meets them, on every build.
 
 One table, CASES, below. Every build (linux natively, win64 and win32 under Wine) registers
-every row with CTest as blackbox.<program>.<case>; a row that cannot run on a platform stays in
-the table, marked with the reason, and CTest reports it as skipped with that reason.
+the rows it can run with CTest as blackbox.<program>.<case>; a row that cannot run on a platform
+(or with the sanitizers, or under qemu-user) says why in its row and is not registered there.
 
 Adding a case:
   1. Write a function taking a Test (below): t.backend starts programs and knows what differs
@@ -10,9 +10,6 @@ Adding a case:
      (desktop.py), t.start_splash() starts the program and waits for its window.
   2. Add a row: Case(name, function, screen=Screen(...), programs=BOTH or ONE,
      only="linux" or "windows" with reason="why the other platform cannot run it").
-     emulated=BOTH or ONE also runs it where the 32-bit Wine runs under emulation (the win32
-     build on a kernel that runs 64-bit code only), about a minute a program start: there the
-     other rows are registered, but not run.
   3. Re-run cmake (the table is read at configure time), then
      ctest --preset <build> -R blackbox.vortelin-start.<name>
 Wait for positive signs, not for time: after an action that must do nothing, give the close
@@ -34,8 +31,6 @@ from desktop import Failure, Screen, Skip, decoded_picture, expect_picture_soon,
 PROGRAMS = {"vortelin-start": ("vortelin.ini", 350), "sarvonik-start": ("sarvonik.ini", 349)}
 BOTH = tuple(PROGRAMS)
 ONE = ("vortelin-start",)
-# The other deliverable alone: under emulation, where each start is dear, its own launch file once.
-OTHER = ("sarvonik-start",)
 CLIENT_HEIGHT = 250
 PICTURE = (350, 250)
 # Show commands of a program's start-up information, as a shortcut passes them.
@@ -59,8 +54,6 @@ class Case:
     reason: str = ""
     # Why the case cannot run with the sanitizers built in, if it cannot.
     not_sanitized: str = ""
-    # The programs it runs for under emulation too.
-    emulated: tuple = ()
     # Why the case cannot run where qemu-user emulates the program (a Linux build for another
     # processor), if it cannot: what it looks at is the kernel's, which qemu stands in for.
     not_under_qemu: str = ""
@@ -897,14 +890,14 @@ ANSI_CODE_PAGE = "code pages are Windows'; on Linux the line's bytes go to the s
 DIRECT_COLOR = "a DirectColor default visual is the X11 backend's to draw on; Wine chooses its own"
 
 CASES = [
-    Case("appearance", appearance, emulated=BOTH),
+    Case("appearance", appearance),
     Case("launch", launch),
     Case("clicks_that_start_nothing", clicks_that_start_nothing),
-    Case("close", close, programs=ONE, emulated=ONE),
+    Case("close", close, programs=ONE),
     Case("not_waited_for", not_waited_for, programs=ONE),
     Case("up_until_ready", up_until_ready, programs=ONE, only="windows",
          reason="a start on Linux returns once the program is executed: no readiness for input to wait for"),
-    Case("missing_file", error_report("File not found."), programs=BOTH, emulated=OTHER),
+    Case("missing_file", error_report("File not found."), programs=BOTH),
     Case("file_in_use", error_report("I/O error 32.", hold_file=True), programs=ONE),
     Case("placement.small_screen", placement(layout(0, 0)), screen=Screen(320, 200), programs=ONE),
     Case("placement.primary_left", placement(layout(lambda w: (1280 - w) // 2, 387)),
@@ -924,7 +917,7 @@ CASES = [
     Case("maximised_start", maximised_start, screen=Screen(window_manager=True), only="windows",
          reason=NO_SHOW_COMMAND),
     Case("minimised_start", minimised_start, only="windows", reason=NO_SHOW_COMMAND),
-    Case("started_show_state", started_show_state, programs=ONE, emulated=ONE, only="windows",
+    Case("started_show_state", started_show_state, programs=ONE, only="windows",
          reason="a program started on Linux gets no show state"),
     Case("eight_bit_screen", eight_bit_screen, screen=Screen(depth=8), only="linux", reason=WINE_8_BIT),
     Case("eight_bit_120_dpi", eight_bit_120_dpi, screen=Screen(depth=8, dpi=120), programs=ONE, only="linux",
@@ -951,12 +944,12 @@ CASES = [
     Case("close_range_refused", close_range_refused, programs=ONE, only="linux",
          reason="close_range and system-call filters are Linux's",
          not_under_qemu=NO_FILTERS),
-    Case("command_line_length", command_line_length, programs=ONE, emulated=ONE, only="windows",
+    Case("command_line_length", command_line_length, programs=ONE, only="windows",
          reason="the 32,767-character limit is Windows'; Linux's is tested by line_past_the_longest_command"),
     Case("launch_line.utf8", utf8_line, programs=ONE, only="windows", reason=ANSI_CODE_PAGE),
     Case("launch_line.windows_1250", windows_1250_line, programs=ONE, only="windows", reason=ANSI_CODE_PAGE),
     Case("launch_line.not_utf8", not_utf8_line, programs=ONE, only="windows", reason=ANSI_CODE_PAGE),
-    Case("planted_dll", planted_dll, programs=ONE, emulated=ONE, only="windows", reason="DLL search is Windows'"),
+    Case("planted_dll", planted_dll, programs=ONE, only="windows", reason="DLL search is Windows'"),
     Case("display_lost.server_ended", display_lost("server ended"), programs=ONE, only="linux",
          reason=WINE_X11),
     Case("display_lost.connection_killed", display_lost("connection killed"), programs=ONE, only="linux",

@@ -32,6 +32,11 @@ TOOL_PACKAGES = {
 }
 
 
+# Set by the test command, which installs every tool first: there a missing tool is a fault of
+# the set-up, and a case that needs it fails instead of being skipped.
+TOOLS_REQUIRED = os.environ.get("VORTELIN_TOOLS_REQUIRED") == "1"
+
+
 def missing_tool(error):
     """The reason a case cannot run, when error says that a tool it runs is not installed; else None."""
     name = error.filename if isinstance(error, FileNotFoundError) else None

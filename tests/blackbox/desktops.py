@@ -20,7 +20,7 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
-from desktop import Failure, Rect, Skip, log, wait_for
+from desktop import TOOLS_REQUIRED, Failure, Rect, Skip, log, wait_for
 
 # An unprivileged account for the compositor that refuses to run as root (sway).
 NOBODY = 65534
@@ -140,7 +140,10 @@ class Session:
         try:
             getattr(self, f"start_{self.env.name}")()
         except FileNotFoundError as error:
-            raise Skip(f"{error.filename} is not installed (scripts/setup.sh desktop installs it)")
+            missing = f"{error.filename} is not installed (scripts/setup.sh desktop installs it)"
+            if TOOLS_REQUIRED:
+                raise Failure(missing)
+            raise Skip(missing)
         except Failure as error:
             raise Skip(f"{self.env.row} did not start: {error}")
         log(f"{self.env.row} up on display {self.display.env['DISPLAY']}")
@@ -517,13 +520,27 @@ SCALED_ROWS = ("window", "report", "click_on_splash")
 NOT_ON_WINDOWS = "the desktops are Linux's; on Windows the system places and frames the windows"
 
 
+# The compositors take xdotool's click in their Xwayland, never through their own input, and
+# offer no pointer command that delivers a button (sway's seat commands raise, but press nothing).
+NO_POINTER = "the harness has no way to click through a Wayland compositor's own input"
+
+
+def not_driven(env, name):
+    """Why a row cannot be driven under an environment at all; such rows are left out."""
+    if name == "click_on_splash" and env.wayland:
+        return NO_POINTER
+    if name == "close" and env.no_close:
+        return env.no_close
+    return ""
+
+
 def cases(cases_module):
     """The rows for the black-box table: desktop.<environment>.<case>."""
     Case, Screen, ONE = cases_module.Case, cases_module.Screen, cases_module.ONE
     rows = []
     for env in ENVIRONMENTS:
         for name, run in ROWS:
-            if env.scale != 1 and name not in SCALED_ROWS:
+            if (env.scale != 1 and name not in SCALED_ROWS) or not_driven(env, name):
                 continue
             rows.append(Case(f"desktop.{env.row}.{name}",
                              lambda t, run=run: run(t, cases_module),

@@ -2,8 +2,9 @@
 """Runs one black-box case (cases.py) against one build's program, as CTest does:
 
   run.py <case> --program vortelin-start --backend native|wine --exe <program> ... --work-dir <dir>
-  run.py --list     every program and case of the table, one "program:case:" a line, ending in
-                    "emulated" when it runs under emulation too
+  run.py --list linux|windows [--sanitized] [--under-qemu]
+                    the rows a build for that platform can run (with the sanitizers built in,
+                    under qemu's user-mode emulation), one "program:case" a line
 
 --under "valgrind --error-exitcode=86 ..." (native only) runs the program under that command: a
 case then passes only if the program still behaves and the command reports nothing.
@@ -24,7 +25,7 @@ from pathlib import Path
 
 from backends import BACKENDS
 from cases import CASES
-from desktop import Failure, Skip, log, missing_tool
+from desktop import TOOLS_REQUIRED, Failure, Skip, log, missing_tool
 
 SKIPPED = 77
 PLATFORM = {"native": "linux", "wine": "windows"}
@@ -39,16 +40,28 @@ def program_output(work, exe, most=200):
     return "\n".join(lines[-most:])
 
 
+def runnable(case, platform, sanitized, under_qemu):
+    """Whether a build can run the case at all: the rows that cannot are not registered."""
+    return ((not case.only or case.only == platform) and not (sanitized and case.not_sanitized)
+            and not (under_qemu and case.not_under_qemu))
+
+
 def end_on_signal(number, frame):
     """Stopped from outside (CTest's time limit, Ctrl-C): the case ends through its clean-up."""
     raise SystemExit(f"ended by signal {number}")
 
 
 def main(argv):
-    if argv == ["--list"]:
+    if argv[:1] == ["--list"]:
+        lister = argparse.ArgumentParser(prog="run.py --list")
+        lister.add_argument("platform", choices=sorted(set(PLATFORM.values())))
+        lister.add_argument("--sanitized", action="store_true")
+        lister.add_argument("--under-qemu", action="store_true")
+        build = lister.parse_args(argv[1:])
         for case in CASES:
-            for program in case.programs:
-                print(f"{program}:{case.name}:{'emulated' if program in case.emulated else ''}")
+            if runnable(case, build.platform, build.sanitized, build.under_qemu):
+                for program in case.programs:
+                    print(f"{program}:{case.name}")
         return 0
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=[case.name for case in CASES])
@@ -116,6 +129,9 @@ def main(argv):
         reason = missing_tool(error)
         if not reason:
             raise
+        if TOOLS_REQUIRED:
+            print(f"{args.program} {case.name}: runs {reason} (scripts/setup.sh installs it)", file=sys.stderr)
+            return 1
         print(f"skipped: {case.name} runs {reason} (scripts/setup.sh installs it)")
         return SKIPPED
     finally:

@@ -8,6 +8,9 @@ emulator), the black-box cases, and the test command's long-lived wine server.
   wine.py --prefix P [--i386] run PROGRAM [ARGS...]   runs a Windows program in P (made on first use;
                                                       --i386: the build's programs are 32-bit)
   wine.py --prefix P [--i386] ensure                  makes or repairs P
+  wine.py --prefix P check-windows-i386               exit 0 when a 32-bit Windows program of P ran
+                                                      under the 32-bit Wine and returned its status;
+                                                      otherwise prints why, exit 1
   wine.py --prefix P server [ARGS...]                 runs P's wineserver: -p keeps it up, -k ends it
   wine.py check-i386                         exit 0 when this kernel runs 32-bit x86 programs
                                              itself; otherwise prints why, exit 1
@@ -42,11 +45,27 @@ def program(name):
     raise SystemExit(f"wine: no {name} on PATH nor in /usr/lib/wine; scripts/setup.sh installs Wine")
 
 
+# The guest address space qemu's i386 emulation gives the 32-bit Wine, where the kernel runs
+# 64-bit code only (only qemu reads it; a kernel that runs i386 code itself never sees it).
+# Wine's 32-bit side first reserves the whole space with MAP_FIXED_NOREPLACE, block by block;
+# qemu's emulated mmap does not honour that flag, and hands back another free block instead of
+# failing, found by a page-by-page search from the top of the guest space. Wine keeps every such
+# block above its 2 GiB user-space limit. With qemu's default space of 4 GiB that sweep makes tens
+# of thousands of searches (over a minute for every program start) and, its blocks being page-
+# rather than 64 KiB-aligned, ends by taking the page Wine must map at 0x7ffe0000 for the user
+# shared data: every 32-bit program then fails with "failed to map the shared user data". The
+# Windows side of a 32-bit program that is not large-address-aware, as ours are not, lives below
+# 2 GiB; Wine wants some memory above 0x80000000 only as proof of a 3G/1G split, and the 16 MiB
+# its own preloader keeps there for the shared heap are enough. A start then takes seconds.
+I386_GUEST_SPACE = "0x81000000"
+
+
 def environment(prefix, base=None):
     env = dict(os.environ if base is None else base)
     env["WINEPREFIX"] = str(prefix)
     env.setdefault("WINEDEBUG", "-all")
     env.setdefault("WINEDLLOVERRIDES", DLL_OVERRIDES)
+    env.setdefault("QEMU_RESERVED_VA", I386_GUEST_SPACE)
     return env
 
 
@@ -68,15 +87,51 @@ def ensure(prefix, i386=False):
         if not ready(prefix, i386):
             # Made without a display: wineboot shows no window, and no desktop gets bound to one.
             headless = environment(prefix, {k: v for k, v in os.environ.items() if k != "DISPLAY"})
-            # Minutes natively, a quarter of an hour with the 32-bit half under emulation on a busy machine.
-            subprocess.run([program("wine64"), "wineboot", "-u"], env=headless, timeout=1800, **QUIET)
+            # A minute natively, a few under emulation on a busy machine.
+            log = Path(f"{prefix}.wineboot.log")
+            with open(log, "w") as output:
+                subprocess.run([program("wine64"), "wineboot", "-u"], env=headless, timeout=1800,
+                               stdin=subprocess.DEVNULL, stdout=output, stderr=output)
             try:  # the registry is on disk once the server has ended
                 subprocess.run([program("wineserver"), "-w"], env=headless, timeout=120, **QUIET)
             except subprocess.TimeoutExpired:
                 pass
             if not ready(prefix, i386):
-                raise SystemExit(f"wine: could not make the prefix {prefix}")
+                errors = [line for line in log.read_text(errors="replace").splitlines() if "err:" in line]
+                raise SystemExit(f"wine: could not make the prefix {prefix}"
+                                 + (f" ({errors[-1].strip()}; all in {log})" if errors else f" (see {log})"))
     return prefix
+
+
+PE_I386 = 0x14C
+
+
+def pe_machine(path):
+    """The machine field of a PE file's header."""
+    data = Path(path).read_bytes()[:4096]
+    header = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[header:header + 4] != b"PE\0\0":
+        raise ValueError(f"{path} is not a PE file")
+    return struct.unpack_from("<H", data, header + 4)[0]
+
+
+def check_windows_i386(prefix):
+    """Runs a 32-bit Windows program of the prefix (its own 32-bit cmd.exe) under the 32-bit Wine
+    and checks the status it returns: that the 32-bit Wine, natively or emulated, really runs."""
+    prefix = ensure(prefix, i386=True)
+    cmd = prefix / "drive_c/windows/syswow64/cmd.exe"
+    if pe_machine(cmd) != PE_I386:
+        print(f"{cmd} is not a 32-bit x86 program")
+        return 1
+    try:
+        status = subprocess.run([program("wine64"), "C:\\windows\\syswow64\\cmd.exe", "/c", "exit 42"],
+                                env=environment(prefix), timeout=600, **QUIET).returncode
+    except subprocess.TimeoutExpired:
+        status = "no end within 10 minutes"
+    if status != 42:
+        print(f"a 32-bit Windows program under the 32-bit Wine did not return its status 42 (gave: {status})")
+        return 1
+    return 0
 
 
 def session(shared, path, i386=False):
@@ -215,6 +270,8 @@ def main(argv):
     if command == "ensure":
         ensure(prefix, i386)
         return 0
+    if command == "check-windows-i386":
+        return check_windows_i386(prefix)
     if command == "server":  # which takes only an absolute prefix
         os.execve(program("wineserver"), ["wineserver", *rest], environment(prefix.resolve()))
     if command == "run":

@@ -409,9 +409,10 @@ def main():
     if args.system == "linux":
         missing = missing_tools({**PACKING_TOOLS, **({} if args.in_root else CHECKING_TOOLS)})
         if missing:
-            print(f"skipped: the checks run {', '.join(missing)}, not installed here "
+            required = os.environ.get("VORTELIN_TOOLS_REQUIRED") == "1"  # the test command's
+            print(f"{'' if required else 'skipped: '}the checks run {', '.join(missing)}, not installed here "
                   "(scripts/setup.sh linux installs them)")
-            return 77
+            return 1 if required else 77
     try:
         packages = make_packages(args.build, args.scratch)
         print("packages:", ", ".join(sorted(packages)))
