@@ -10,6 +10,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/linux-sysroot.cmake)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -fuse-ld=lld)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -fuse-ld=lld)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -fuse-ld=lld)
+# The host's GNU strip knows x86 files only: an aarch64 program it "strips" keeps sections that
+# newer lintian calls unstripped. LLVM's strip knows every target clang builds for.
+find_program(CMAKE_STRIP NAMES llvm-strip REQUIRED)
 find_program(VORTELIN_QEMU qemu-aarch64-static qemu-aarch64)
 if(VORTELIN_QEMU)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VORTELIN_QEMU} -L ${CMAKE_SYSROOT})

@@ -40,7 +40,8 @@ linux_packages+=("${linux_test_packages[@]}")
 dist_packages=(clang debootstrap)
 # The arm64 build: the same clang with LLVM's linker (the host's ld links x86 only), and qemu's
 # user-mode emulation, which runs the arm64 programs here and debootstrap's second stage.
-arm64_packages=(lld qemu-user-static binfmt-support)
+# LLVM's strip for the packages' aarch64 programs (package llvm).
+arm64_packages=(lld llvm qemu-user-static binfmt-support)
 # The thread model of the mingw-w64 compilers that cmake/mingw.cmake names. The libraries
 # below record it, and are built again when it changes.
 mingw_threads=win32

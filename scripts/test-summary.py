@@ -13,14 +13,18 @@ import xml.etree.ElementTree as ElementTree
 from collections import Counter
 
 # How a skip says why: the black-box harness and the package and maker scripts print
-# "skipped: REASON"; GoogleTest prints "Skipped" alone on a line, then the message.
+# "skipped: REASON"; GoogleTest prints "FILE:LINE: Skipped", then the message. Else the last
+# line the test printed.
 HARNESS_REASON = re.compile(r"(?:^|: )skipped: (.+)$", re.MULTILINE)
 GTEST_REASON = re.compile(r"^.*: Skipped\n(.+)$", re.MULTILINE)
 
 
 def skip_reason(output):
     found = HARNESS_REASON.findall(output) or GTEST_REASON.findall(output)
-    return found[-1].strip() if found else "(no reason printed)"
+    if found:
+        return found[-1].strip()
+    lines = [line.strip() for line in output.splitlines() if line.strip()]
+    return lines[-1] if lines else "(no reason printed)"
 
 
 def summary(path):
