@@ -56,6 +56,7 @@ private:
     std::vector<std::u32string> lines_;
     int width_ = 0, height_ = 0, icon_size_ = 0;
     int x_ = 0, y_ = 0;  // where the report's own area belongs, centred over the splash
+    int border_ = 0;
     Rect icon_, text_area_, button_, button_strip_;
     bool pressed_ = false, done_ = false, focused_ = false, destroyed_ = false;
     ::Window previous_focus_ = 0;
@@ -122,31 +123,37 @@ void ErrorDialog::create(const char* caption)
     const Connection& c = connection();
     const Atoms& a = atoms();
 
-    int x, y;
+    // A thin frame of its own, for the screens without a window manager to frame it. Managers
+    // take a bordered window's place two ways (openbox and i3 keep its area where it was, xfwm4,
+    // icewm, mutter and kwin put the area where the border's corner was), but agree on a window
+    // without one.
+    border_ = window_manager_running() ? 0 : 1;
+    // The report's own area is centred as the splash is on its monitor; the window's place is
+    // its border's outer corner, and the whole frame stays on the screen.
+    Rect over;
     if (owner_) {
         ::Window child;
-        int ox = 0, oy = 0;
-        XTranslateCoordinates(d, owner_->id, c.root, 0, 0, &ox, &oy, &child);
-        x = ox + (owner_->width - width_) / 2;
-        y = oy + (owner_->height - height_) / 2;
+        over.width = owner_->width;
+        over.height = owner_->height;
+        XTranslateCoordinates(d, owner_->id, c.root, 0, 0, &over.left, &over.top, &child);
     } else {
-        Rect m = primary_monitor();
-        x = m.left + (m.width - width_) / 2;
-        y = m.top + (m.height - height_) / 2;
+        over = primary_monitor();
     }
-    x = std::clamp(x, 0, std::max(0, DisplayWidth(d, c.screen) - width_));
-    y = std::clamp(y, 0, std::max(0, DisplayHeight(d, c.screen) - height_));
-    x_ = x;
-    y_ = y;
+    const int outer_width = width_ + 2 * border_, outer_height = height_ + 2 * border_;
+    int x = over.left + (over.width - width_) / 2 - border_;
+    int y = over.top + (over.height - height_) / 2 - border_;
+    x = std::clamp(x, 0, std::max(0, DisplayWidth(d, c.screen) - outer_width));
+    y = std::clamp(y, 0, std::max(0, DisplayHeight(d, c.screen) - outer_height));
+    x_ = x + border_;
+    y_ = y + border_;
 
     XSetWindowAttributes attributes{};
     attributes.background_pixel = pixel_for(cells_, message_area);
-    // A thin frame of its own, for the screens without a window manager to frame it.
     attributes.border_pixel = pixel_for(cells_, Color{128, 128, 128});
     attributes.colormap = cells_.colormap;
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
                             StructureNotifyMask;
-    id_ = XCreateWindow(d, c.root, x, y, width_, height_, 1, c.depth, InputOutput, c.visual,
+    id_ = XCreateWindow(d, c.root, x, y, width_, height_, border_, c.depth, InputOutput, c.visual,
                         CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
     XGCValues gc_values{};
     gc_values.graphics_exposures = False;
@@ -206,8 +213,8 @@ void ErrorDialog::keep_place()
     ::Window child;
     int x = 0, y = 0;
     XTranslateCoordinates(d, id_, connection().root, 0, 0, &x, &y, &child);
-    if (std::abs(x - x_) > 1 || std::abs(y - y_) > 1)
-        XMoveWindow(d, id_, x_, y_);
+    if (std::abs(x - x_) > border_ || std::abs(y - y_) > border_)
+        XMoveWindow(d, id_, x_ - border_, y_ - border_);
 }
 
 void ErrorDialog::handle(XEvent& e)

@@ -154,9 +154,10 @@ class Native(Backend):
         # It takes the keyboard, though the pointer stays over the splash.
         wait_for("the report to have the keyboard focus",
                  lambda: display.xdotool("getwindowfocus").strip() == box.id, timeout=5)
-        (bx, by), (sx, sy) = box.centre(), splash.window.centre()
-        if abs(bx - sx) > 2 or abs(by - sy) > 2:
-            raise Failure(f"error report at {box}, not centred over the splash at {splash.window}")
+        off = display.off_centre(box, splash.window)
+        if off != (0, 0):
+            raise Failure(f"error report's area at {display.area(box)}, {off} px off centred over the splash "
+                          f"at {splash.window}")
         check_report_pixels(display, box)
         # Nor does the splash take the close command while the report is up: had it kept it
         # for later, the program would end once the report goes, and the next click would fail.

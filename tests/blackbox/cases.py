@@ -578,23 +578,17 @@ def few_descriptors(t):
 
 def under_window_manager(t):
     """Under a window manager that frames windows (openbox), the splash is still centred on the
-    screen and the error report, framed with a title bar, still centred over the splash."""
-    def centre(window):
-        # xwininfo's absolute corner: xdotool's geometry counts a framed window's offset in its
-        # frame twice.
-        info = t.display.run(["xwininfo", "-id", window.id])
-        x, y = (int(re.search(rf"Absolute upper-left {axis}:\s+(-?\d+)", info).group(1)) for axis in "XY")
-        return x + window.width // 2, y + window.height // 2
-
+    screen and the error report, framed with a title bar, still exactly centred over the splash."""
     splash = t.start_splash()
-    expected = (1024 - t.width) // 2 + t.width // 2, (768 - CLIENT_HEIGHT) // 2 + CLIENT_HEIGHT // 2
-    if centre(splash.window) != expected:
-        raise Failure(f"splash centred at {centre(splash.window)}, expected {expected}")
+    area = t.display.area(splash.window)
+    expected = (1024 - t.width) // 2, (768 - CLIENT_HEIGHT) // 2
+    if (area.x, area.y) != expected:
+        raise Failure(f"splash at {area}, expected at {expected}")
     splash.click(20, 20)
     box = splash.wait_for_report()
-    (bx, by), (sx, sy) = centre(box), centre(splash.window)
-    if abs(bx - sx) > 2 or abs(by - sy) > 2:
-        raise Failure(f"error report centred at {bx},{by}, not over the splash's centre at {sx},{sy}")
+    off = t.display.off_centre(box, splash.window)
+    if off != (0, 0):
+        raise Failure(f"error report at {t.display.area(box)}, {off} px off centred over the splash at {area}")
     splash.dismiss_report()
     splash.close()
     t.expect_records([])

@@ -3,6 +3,7 @@ by name, screenshots, pointer and keys, a window manager when the case wants one
 
 import ctypes
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -296,6 +297,22 @@ class Display:
                 found.append(Rect(ident, int(shape["X"]), int(shape["Y"]),
                                   int(shape["WIDTH"]), int(shape["HEIGHT"])))
         return found
+
+    def area(self, window):
+        """The window's own area on the screen. xwininfo's absolute corner is the corner of the
+        window's border, where it has one; xdotool's geometry counts a framed window's offset in
+        its frame twice."""
+        info = self.run(["xwininfo", "-id", str(window.id)])
+        x, y, border = (int(re.search(rf"{label}:\s+(-?\d+)", info).group(1))
+                        for label in ("Absolute upper-left X", "Absolute upper-left Y", "Border width"))
+        return Rect(window.id, x + border, y + border, window.width, window.height)
+
+    def off_centre(self, window, over):
+        """How far the window's own area is from centred on the area of over, in pixels right
+        and down, centred as the splash is on its monitor: (over's size - the window's) div 2."""
+        inner, outer = self.area(window), self.area(over)
+        return (inner.x - (outer.x + (outer.width - inner.width) // 2),
+                inner.y - (outer.y + (outer.height - inner.height) // 2))
 
     def property(self, window, name):
         """One property's value as xprop prints it after the "=" (or ":")."""

@@ -328,11 +328,9 @@ class Session:
 # The cases: how the program meets each desktop's window manager.
 
 def absolute(display, window):
-    """The window's own area on the screen, as xwininfo gives it: xdotool counts a framed
-    window's offset in its frame twice."""
-    info = display.run(["xwininfo", "-id", window.id])
-    x, y = (int(re.search(rf"Absolute upper-left {axis}:\s+(-?\d+)", info).group(1)) for axis in "XY")
-    return x, y
+    """The corner of the window's own area on the screen."""
+    area = display.area(window)
+    return area.x, area.y
 
 
 def centre(display, window):
@@ -452,11 +450,12 @@ def report_row(t, cases):
     if transient != f"window id # {int(splash.window.id):#x}":
         raise Failure(f"error report not transient for the splash: {transient}")
     wait_for("the report to have the keyboard focus", lambda: focused(d, box), timeout=5)
-    (bx, by), (sx, sy) = centre(d, box), centre(d, splash.window)
-    if abs(bx - sx) > 2 or abs(by - sy) > 2:
+    off = d.off_centre(box, splash.window)
+    if off != (0, 0):
         if not session(t).env.report_place:
-            raise Failure(f"error report centred at {bx},{by}, not over the splash's centre at {sx},{sy}")
-        log(f"error report centred at {bx},{by}: {session(t).env.report_place}")
+            raise Failure(f"error report at {d.area(box)}, {off} px off centred over the splash at "
+                          f"{d.area(splash.window)}")
+        log(f"error report {off} px off centred: {session(t).env.report_place}")
     check_report_pixels(d, box)
     t.backend.close_window(splash.window)  # waits while the report is up
     d.key("Return")
