@@ -45,6 +45,8 @@ private:
     void paint();
     void handle(XEvent& e);
     void keep_place();
+    void take_focus();
+    bool focus_unclaimed();
 
     std::string text_;  // UTF-8
     double scale_;
@@ -59,6 +61,7 @@ private:
     int border_ = 0;
     Rect icon_, text_area_, button_, button_strip_;
     bool pressed_ = false, done_ = false, focused_ = false, destroyed_ = false;
+    bool placed_ = false;  // its place asked for, at its first map
     ::Window previous_focus_ = 0;
     int previous_revert_ = RevertToParent;
 };
@@ -206,7 +209,8 @@ void ErrorDialog::paint()
 // Some managers (i3) put a new window's frame, not its own area, at the place its hints give,
 // whatever the gravity, and the report then sits a title bar lower than centred. They do keep a
 // managed window's own area where a configure request puts it, so the place is asked again
-// once the window is up, only where it is not already there (within its border's width).
+// once the window is first up, only where it is not already there (within its border's width).
+// Only then: a manager that never puts it where it asks would otherwise be asked for ever.
 void ErrorDialog::keep_place()
 {
     Display* d = display();
@@ -217,6 +221,24 @@ void ErrorDialog::keep_place()
         XMoveWindow(d, id_, x_ - border_, y_ - border_);
 }
 
+// Keys must reach the report wherever the pointer is.
+void ErrorDialog::take_focus()
+{
+    XSetInputFocus(display(), id_, RevertToParent, CurrentTime);
+    focused_ = true;
+}
+
+// Whether the keyboard is with no other client's window: nowhere, on the root (where the report's
+// unmap sent it), or with one of ours.
+bool ErrorDialog::focus_unclaimed()
+{
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display(), &focus, &revert);
+    return focus == None || focus == PointerRoot || focus == connection().root || focus == id_ ||
+           find_window(focus);
+}
+
 void ErrorDialog::handle(XEvent& e)
 {
     switch (e.type) {
@@ -225,10 +247,16 @@ void ErrorDialog::handle(XEvent& e)
             paint();
         break;
     case MapNotify:
-        keep_place();
-        // Keys must reach the dialog wherever the pointer is.
-        XSetInputFocus(display(), id_, RevertToParent, CurrentTime);
-        focused_ = true;
+        // Placed once, when first shown: a later map (back from another desktop, or from being
+        // iconified) leaves it where the user or the manager put it, and takes the keyboard only
+        // from no one.
+        if (!placed_) {
+            placed_ = true;
+            keep_place();
+            take_focus();
+        } else if (focus_unclaimed()) {
+            take_focus();
+        }
         break;
     case DestroyNotify:
         // Destroyed by another client: there is nothing left to dismiss.

@@ -594,6 +594,57 @@ def under_window_manager(t):
     t.expect_records([])
 
 
+def report_keeps_place(t):
+    """Under openbox, an error report moved elsewhere stays there when its desktop is left and
+    shown again (it is centred once, when first shown), and still takes Escape."""
+    d = t.display
+    splash = t.start_splash()
+    splash.click(20, 20)
+    box = splash.wait_for_report()
+    centred = d.area(box)
+    d.xdotool("windowmove", box.id, 40, 30)
+    moved = wait_for("the report to be moved", lambda: (lambda a: a if (a.x, a.y) != (centred.x, centred.y)
+                                                        else None)(d.area(box)), timeout=10)
+    log(f"report moved from {centred} to {moved}")
+    for desktop in (1, 0):
+        wait_for(f"the window manager to show desktop {desktop}", lambda: d.switch_desktop(desktop), timeout=10)
+    wait_for("the report back on the screen", splash.reports, timeout=10)
+    wait_for("the report to have the keyboard focus",
+             lambda: d.xdotool("getwindowfocus").strip() == box.id, timeout=5)
+    back = d.area(box)
+    if (back.x, back.y) != (moved.x, moved.y):
+        raise Failure(f"the report moved to {moved} is at {back} once its desktop is shown again")
+    splash.dismiss_report()
+    splash.close()
+    t.expect_records([])
+
+
+def report_under_restless_manager(t):
+    """Under a manager that never leaves a window where it asks to be, and unmaps and maps it
+    again for each configure request (tests/x11/restless_manager.cpp), each showing of the report
+    asks for its place once, and the report takes the keyboard: Return dismisses it."""
+    manager_log = t.work / "x11_restless_manager.log"
+    t.backend.start(t.backend.args.restless_manager)
+    wait_for("the manager", lambda: manager_log.exists() and "managing" in manager_log.read_text())
+    splash = t.start_splash()
+    for showing in (1, 2):
+        splash.click(10, 10)
+        box = splash.wait_for_report()
+        ident = f"{int(box.id):#x}"
+        # Put off its place at its map, it asks once, and is mapped again after that.
+        wait_for("the manager to map the report again after its request",
+                 lambda: f"remapped {ident}" in manager_log.read_text())
+        wait_for("the report to have the keyboard focus",
+                 lambda: t.display.xdotool("getwindowfocus").strip() == box.id, timeout=5)
+        t.display.key("Return")
+        wait_for(f"Return to dismiss showing {showing} of the report", lambda: not splash.reports(), timeout=10)
+        asked = manager_log.read_text().splitlines().count(f"configure {ident}")
+        if asked != 1:
+            raise Failure(f"showing {showing} of the report asked for its place {asked} times")
+    splash.close()
+    t.expect_records([])
+
+
 def renamed_copy(t):
     """A copy of the program, and a link to it, under other names: WM_CLASS's instance name is
     the name each was started by, for window-manager rules; the class stays the application's."""
@@ -935,6 +986,10 @@ CASES = [
     Case("kernel_file", kernel_file, programs=ONE, only="linux", reason="procfs is Linux's"),
     Case("under_window_manager", under_window_manager, screen=Screen(window_manager=True), programs=ONE,
          only="linux", reason="on Windows the error report is the system's message box, placed by the system"),
+    Case("report_keeps_place", report_keeps_place, screen=Screen(window_manager=True), programs=ONE,
+         only="linux", reason="on Windows the error report is the system's message box, placed by the system"),
+    Case("report_under_restless_manager", report_under_restless_manager, programs=ONE, only="linux",
+         reason="the test's window manager is an X11 program"),
     Case("nul_ends_the_line", nul_ends_the_line, programs=ONE),
     Case("renamed_copy", renamed_copy, programs=ONE, only="linux", reason="WM_CLASS of a Windows program is Wine's"),
     Case("line_past_the_longest_command", line_past_the_longest_command, programs=ONE),
