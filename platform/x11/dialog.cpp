@@ -46,6 +46,7 @@ private:
     void handle(XEvent& e);
     void keep_place();
     void take_focus();
+    void bring_to_front(::Window clicked, Time time);
     bool focus_unclaimed();
 
     std::string text_;  // UTF-8
@@ -239,6 +240,37 @@ bool ErrorDialog::focus_unclaimed()
            find_window(focus);
 }
 
+// Bringing the report back to the front when its disabled owner is clicked, as Windows does for
+// the owner of a modal box. Managers such as i3 and sway raise any clicked floating window,
+// transient dialogs included, which would leave the report hidden behind the splash that takes
+// no input while it is up; an iconified report (a task bar's button, xdotool windowminimize)
+// would stay iconic, since openbox does not act on an activation request for an iconic window.
+void ErrorDialog::bring_to_front(::Window clicked, Time time)
+{
+    Display* d = display();
+    // Mapping takes an iconic window back to the normal state (ICCCM 4.1.4); on a mapped
+    // window it does nothing.
+    XMapWindow(d, id_);
+    XRaiseWindow(d, id_);
+    // The EWMH's way to ask a manager for activation: source 1 is an application's request,
+    // with the time of the user's click and the window it was made in, so that focus-stealing
+    // prevention sees it as the user's own action.
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = id_;
+    message.xclient.message_type = later_atoms().net_active_window;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = 1;
+    message.xclient.data.l[1] = static_cast<long>(time);
+    message.xclient.data.l[2] = static_cast<long>(clicked);
+    XSendEvent(d, connection().root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    // Where no manager answers the request, the keyboard is given to the report here; the
+    // click has just put the focus into one of our windows, so this takes it from no one. An
+    // error (the report not mapped yet) is ignored: its map then gives it the keyboard.
+    XSetInputFocus(d, id_, RevertToParent, time);
+    XFlush(d);
+}
+
 void ErrorDialog::handle(XEvent& e)
 {
     switch (e.type) {
@@ -302,7 +334,7 @@ void ErrorDialog::run()
             handle(e);
         } else {
             if (e.type == ButtonPress && find_window(e.xany.window))
-                bring_report_to_front(id_, e.xany.window, e.xbutton.time);
+                bring_to_front(e.xany.window, e.xbutton.time);
             dispatch_during_modal_dialog(e);
         }
         // The report belongs to its window: when that is destroyed, the report goes with it.

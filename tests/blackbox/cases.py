@@ -594,6 +594,38 @@ def under_window_manager(t):
     t.expect_records([])
 
 
+def report_brought_back(t):
+    """With no window manager, whatever another client does to the error report (unmaps it, as a
+    manager does to iconify a window; raises the splash over it; gives the keyboard to the
+    splash), a click on the splash brings the report back: mapped, above the splash, with the
+    keyboard; Return dismisses it."""
+    from desktops import stacked_above
+    d = t.display
+    splash = t.start_splash()
+    splash.click(20, 20)
+    box = splash.wait_for_report()
+
+    def focused():
+        return d.xdotool("getwindowfocus").strip() == box.id
+    wait_for("the report to have the keyboard focus", focused, timeout=5)
+    for name, undo, undone in (
+            ("unmapped", lambda: d.xdotool("windowunmap", box.id), lambda: not splash.reports()),
+            ("under the splash", lambda: d.xdotool("windowraise", splash.window.id),
+             lambda: stacked_above(d, splash.window, box)),
+            ("without the keyboard", lambda: d.xdotool("windowfocus", splash.window.id), lambda: not focused())):
+        log(f"-- the report {name}")
+        undo()
+        wait_for(f"the report {name}", undone, timeout=5)
+        splash.click(20, 20)
+        wait_for(f"the report {name} back above the splash with the keyboard",
+                 lambda: splash.reports() and stacked_above(d, box, splash.window) and focused(), timeout=5)
+        splash.expect_running()
+    d.key("Return")
+    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
+    splash.close()
+    t.expect_records([])
+
+
 def report_keeps_place(t):
     """Under openbox, an error report moved elsewhere stays there when its desktop is left and
     shown again (it is centred once, when first shown), and still takes Escape."""
@@ -986,6 +1018,7 @@ CASES = [
     Case("kernel_file", kernel_file, programs=ONE, only="linux", reason="procfs is Linux's"),
     Case("under_window_manager", under_window_manager, screen=Screen(window_manager=True), programs=ONE,
          only="linux", reason="on Windows the error report is the system's message box, placed by the system"),
+    Case("report_brought_back", report_brought_back, programs=ONE, only="linux", reason=WINE_X11),
     Case("report_keeps_place", report_keeps_place, screen=Screen(window_manager=True), programs=ONE,
          only="linux", reason="on Windows the error report is the system's message box, placed by the system"),
     Case("report_under_restless_manager", report_under_restless_manager, programs=ONE, only="linux",
