@@ -63,6 +63,8 @@ private:
     Rect icon_, text_area_, button_, button_strip_;
     bool pressed_ = false, done_ = false, focused_ = false, destroyed_ = false;
     bool placed_ = false;  // its place asked for, at its first map
+    bool managed_ = false;  // by a window manager that follows the EWMH
+    bool keyboard_grabbed_ = false;
     ::Window previous_focus_ = 0;
     int previous_revert_ = RevertToParent;
 };
@@ -86,6 +88,8 @@ ErrorDialog::ErrorDialog(const char* text, const char* caption)
 ErrorDialog::~ErrorDialog()
 {
     Display* d = display();
+    if (keyboard_grabbed_)
+        XUngrabKeyboard(d, CurrentTime);
     if (gc_)
         XFreeGC(d, gc_);
     if (id_ && !destroyed_)
@@ -131,7 +135,8 @@ void ErrorDialog::create(const char* caption)
     // take a bordered window's place two ways (openbox and i3 keep its area where it was, xfwm4,
     // icewm, mutter and kwin put the area where the border's corner was), but agree on a window
     // without one.
-    border_ = window_manager_running() ? 0 : 1;
+    managed_ = window_manager_running();
+    border_ = managed_ ? 0 : 1;
     // The report's own area is centred as the splash is on its monitor; the window's place is
     // its border's outer corner, and the whole frame stays on the screen.
     Rect over;
@@ -225,8 +230,19 @@ void ErrorDialog::keep_place()
 // Keys must reach the report wherever the pointer is.
 void ErrorDialog::take_focus()
 {
-    XSetInputFocus(display(), id_, RevertToParent, CurrentTime);
+    Display* d = display();
+    XSetInputFocus(d, id_, RevertToParent, CurrentTime);
     focused_ = true;
+    // The server drops an untrusted client's focus requests (the SECURITY extension; ssh -X's
+    // default). With no manager to give the report the keyboard either, the report holds the
+    // keyboard while it is up: released when it goes, or by the server when it is unmapped.
+    if (managed_ || keyboard_grabbed_)
+        return;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    if (focus != id_)
+        keyboard_grabbed_ = XGrabKeyboard(d, id_, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
 }
 
 // Whether the keyboard is with no other client's window: nowhere, on the root (where the report's
@@ -290,9 +306,13 @@ void ErrorDialog::handle(XEvent& e)
             take_focus();
         }
         break;
+    case UnmapNotify:
+        keyboard_grabbed_ = false;  // the server ends a grab whose window is no longer viewable
+        break;
     case DestroyNotify:
         // Destroyed by another client: there is nothing left to dismiss.
         destroyed_ = done_ = true;
+        keyboard_grabbed_ = false;
         break;
     case KeyPress: {
         KeySym key = XLookupKeysym(&e.xkey, 0);

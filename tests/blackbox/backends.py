@@ -96,14 +96,15 @@ class Native(Backend):
         self.env = self.display.env
         return self.display
 
-    def start(self, *command, show_command=None, wrapper=()):
+    def start(self, *command, show_command=None, wrapper=(), env=None):
         if show_command is not None:
             raise Failure("X11 passes no show command to a program")
-        return self.popen([*wrapper, *command], self.env, Path(command[0]).stem)
+        return self.popen([*wrapper, *command], env or self.env, Path(command[0]).stem)
 
     def start_program(self, show_command=None, wrapper=()):
         under = shlex.split(self.args.under)
-        return self.start(self.args.exe, show_command=show_command, wrapper=[*wrapper, *under])
+        return self.start(self.args.exe, show_command=show_command, wrapper=[*wrapper, *under],
+                          env=self.display.program_env)
 
     def launch_line(self, stay=None):
         """The launch file's first line and the record the started program leaves for it."""

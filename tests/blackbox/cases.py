@@ -677,6 +677,30 @@ def report_under_restless_manager(t):
     t.expect_records([])
 
 
+def restricted_display(x, y):
+    """The program as an untrusted client (ssh -X without ForwardX11Trusted), which sees neither
+    RANDR nor XINERAMA and whose SetInputFocus the server drops: the splash is centred on the
+    primary monitor as far as the server tells it (the work area a manager publishes, else the
+    whole screen), at x, y; each error report takes Return, Space and Escape with the pointer
+    over the splash, whether or not a manager gives it the keyboard."""
+    def run(t):
+        d = t.display
+        splash = t.start_splash()
+        area = d.area(splash.window)
+        expected = (x(t.width) if callable(x) else x, y)
+        if (area.x, area.y) != expected:
+            raise Failure(f"splash at {area}, expected at {expected}")
+        for key in ("Return", "space", "Escape"):
+            splash.click(10, 10)
+            box = splash.wait_for_report()
+            check_report_pixels(d, box)  # painted: past its map, where it takes the keyboard
+            d.key(key, at=(splash.window.x + 10, splash.window.y + 10))
+            wait_for(f"{key} to dismiss the report", lambda: not splash.reports(), timeout=10)
+        splash.close()
+        t.expect_records([])
+    return run
+
+
 def renamed_copy(t):
     """A copy of the program, and a link to it, under other names: WM_CLASS's instance name is
     the name each was started by, for window-manager rules; the class stays the application's."""
@@ -968,6 +992,7 @@ TWO_SIDE_BY_SIDE = [(1280, 1024, 0, 0), (1280, 1024, 1280, 0)]
 WINE_8_BIT = ("Wine shows an 8-bit screen, but maps every window to the few static colours of the system "
               "palette, so no picture of 236 colours can show there; the error report's case runs under Wine too")
 # The X connection and the X windows under Wine are Wine's own, not the program's.
+UNTRUSTED = "an untrusted client's cookie is X11's (Wine's connection to the X server is Wine's own)"
 WINE_X11 = "under Wine the X server and its windows are Wine's own business, not the program's"
 XVFB_VARIANTS = "the X server's own Xinerama screens and a server without RandR are read by the X11 backend only"
 ANSI_CODE_PAGE = "code pages are Windows'; on Linux the line's bytes go to the system as they stand"
@@ -1023,6 +1048,18 @@ CASES = [
          only="linux", reason="on Windows the error report is the system's message box, placed by the system"),
     Case("report_under_restless_manager", report_under_restless_manager, programs=ONE, only="linux",
          reason="the test's window manager is an X11 program"),
+    Case("restricted.one_monitor", restricted_display(337, 259), screen=Screen(untrusted=True), programs=ONE,
+         only="linux", reason=UNTRUSTED),
+    Case("restricted.one_monitor_managed", restricted_display(337, 259), programs=ONE, only="linux",
+         reason=UNTRUSTED, screen=Screen(untrusted=True, window_manager=True)),
+    # With the monitors hidden the whole screen is all the program knows: it straddles the two.
+    Case("restricted.two_monitors", restricted_display(lambda w: (2560 - w) // 2, 387), programs=ONE,
+         only="linux", reason=UNTRUSTED, screen=Screen(2560, 1024, heads=TWO_SIDE_BY_SIDE, untrusted=True)),
+    Case("restricted.two_monitors_managed", restricted_display(lambda w: (2560 - w) // 2, 387), programs=ONE,
+         only="linux", reason=UNTRUSTED,
+         screen=Screen(2560, 1024, heads=TWO_SIDE_BY_SIDE, untrusted=True, window_manager=True)),
+    Case("restricted.work_area", restricted_display(337, 100 + (668 - CLIENT_HEIGHT) // 2), programs=ONE,
+         only="linux", reason=UNTRUSTED, screen=Screen(untrusted=True, window_manager=True, top_margin=100)),
     Case("nul_ends_the_line", nul_ends_the_line, programs=ONE),
     Case("renamed_copy", renamed_copy, programs=ONE, only="linux", reason="WM_CLASS of a Windows program is Wine's"),
     Case("line_past_the_longest_command", line_past_the_longest_command, programs=ONE),
