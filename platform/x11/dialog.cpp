@@ -242,7 +242,8 @@ void ErrorDialog::take_focus()
     int revert = 0;
     XGetInputFocus(d, &focus, &revert);
     if (focus != id_)
-        keyboard_grabbed_ = XGrabKeyboard(d, id_, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+        keyboard_grabbed_ =
+            XGrabKeyboard(d, id_, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
 }
 
 // Whether the keyboard is with no other client's window: nowhere, on the root (where the report's
@@ -259,8 +260,8 @@ bool ErrorDialog::focus_unclaimed()
 // Bringing the report back to the front when its disabled owner is clicked, as Windows does for
 // the owner of a modal box. Managers such as i3 and sway raise any clicked floating window,
 // transient dialogs included, which would leave the report hidden behind the splash that takes
-// no input while it is up; an iconified report (a task bar's button, xdotool windowminimize)
-// would stay iconic, since openbox does not act on an activation request for an iconic window.
+// no input while it is up. A report that is not mapped (iconified by a manager, unmapped by
+// another client) would stay so: a raise does not map it, nor does every manager's activation.
 void ErrorDialog::bring_to_front(::Window clicked, Time time)
 {
     Display* d = display();

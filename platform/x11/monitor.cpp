@@ -64,8 +64,8 @@ std::vector<long> root_cardinals(Atom property)
     unsigned char* data = nullptr;
     std::vector<long> values;
     if (property != None &&
-        XGetWindowProperty(display(), connection().root, property, 0, 1024, False, XA_CARDINAL, &type, &format,
-                           &count, &left, &data) == Success &&
+        XGetWindowProperty(display(), connection().root, property, 0, 1024, False, XA_CARDINAL, &type,
+                           &format, &count, &left, &data) == Success &&
         type == XA_CARDINAL && format == 32) {
         const long* cardinals = reinterpret_cast<const long*>(data);
         values.assign(cardinals, cardinals + count);
