@@ -45,6 +45,9 @@ private:
     void paint();
     void handle(XEvent& e);
     void keep_place();
+    void take_focus();
+    void bring_to_front(::Window clicked, Time time);
+    bool focus_unclaimed();
 
     std::string text_;  // UTF-8
     double scale_;
@@ -56,8 +59,12 @@ private:
     std::vector<std::u32string> lines_;
     int width_ = 0, height_ = 0, icon_size_ = 0;
     int x_ = 0, y_ = 0;  // where the report's own area belongs, centred over the splash
+    int border_ = 0;
     Rect icon_, text_area_, button_, button_strip_;
     bool pressed_ = false, done_ = false, focused_ = false, destroyed_ = false;
+    bool placed_ = false;  // its place asked for, at its first map
+    bool managed_ = false;  // by a window manager that follows the EWMH
+    bool keyboard_grabbed_ = false;
     ::Window previous_focus_ = 0;
     int previous_revert_ = RevertToParent;
 };
@@ -81,6 +88,8 @@ ErrorDialog::ErrorDialog(const char* text, const char* caption)
 ErrorDialog::~ErrorDialog()
 {
     Display* d = display();
+    if (keyboard_grabbed_)
+        XUngrabKeyboard(d, CurrentTime);
     if (gc_)
         XFreeGC(d, gc_);
     if (id_ && !destroyed_)
@@ -122,31 +131,38 @@ void ErrorDialog::create(const char* caption)
     const Connection& c = connection();
     const Atoms& a = atoms();
 
-    int x, y;
+    // A thin frame of its own, for the screens without a window manager to frame it. Managers
+    // take a bordered window's place two ways (openbox and i3 keep its area where it was, xfwm4,
+    // icewm, mutter and kwin put the area where the border's corner was), but agree on a window
+    // without one.
+    managed_ = window_manager_running();
+    border_ = managed_ ? 0 : 1;
+    // The report's own area is centred as the splash is on its monitor; the window's place is
+    // its border's outer corner, and the whole frame stays on the screen.
+    Rect over;
     if (owner_) {
         ::Window child;
-        int ox = 0, oy = 0;
-        XTranslateCoordinates(d, owner_->id, c.root, 0, 0, &ox, &oy, &child);
-        x = ox + (owner_->width - width_) / 2;
-        y = oy + (owner_->height - height_) / 2;
+        over.width = owner_->width;
+        over.height = owner_->height;
+        XTranslateCoordinates(d, owner_->id, c.root, 0, 0, &over.left, &over.top, &child);
     } else {
-        Rect m = primary_monitor();
-        x = m.left + (m.width - width_) / 2;
-        y = m.top + (m.height - height_) / 2;
+        over = primary_monitor();
     }
-    x = std::clamp(x, 0, std::max(0, DisplayWidth(d, c.screen) - width_));
-    y = std::clamp(y, 0, std::max(0, DisplayHeight(d, c.screen) - height_));
-    x_ = x;
-    y_ = y;
+    const int outer_width = width_ + 2 * border_, outer_height = height_ + 2 * border_;
+    int x = over.left + (over.width - width_) / 2 - border_;
+    int y = over.top + (over.height - height_) / 2 - border_;
+    x = std::clamp(x, 0, std::max(0, DisplayWidth(d, c.screen) - outer_width));
+    y = std::clamp(y, 0, std::max(0, DisplayHeight(d, c.screen) - outer_height));
+    x_ = x + border_;
+    y_ = y + border_;
 
     XSetWindowAttributes attributes{};
     attributes.background_pixel = pixel_for(cells_, message_area);
-    // A thin frame of its own, for the screens without a window manager to frame it.
     attributes.border_pixel = pixel_for(cells_, Color{128, 128, 128});
     attributes.colormap = cells_.colormap;
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
                             StructureNotifyMask;
-    id_ = XCreateWindow(d, c.root, x, y, width_, height_, 1, c.depth, InputOutput, c.visual,
+    id_ = XCreateWindow(d, c.root, x, y, width_, height_, border_, c.depth, InputOutput, c.visual,
                         CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
     XGCValues gc_values{};
     gc_values.graphics_exposures = False;
@@ -199,15 +215,77 @@ void ErrorDialog::paint()
 // Some managers (i3) put a new window's frame, not its own area, at the place its hints give,
 // whatever the gravity, and the report then sits a title bar lower than centred. They do keep a
 // managed window's own area where a configure request puts it, so the place is asked again
-// once the window is up, only where it is not already there (within its border's width).
+// once the window is first up, only where it is not already there (within its border's width).
+// Only then: a manager that never puts it where it asks would otherwise be asked for ever.
 void ErrorDialog::keep_place()
 {
     Display* d = display();
     ::Window child;
     int x = 0, y = 0;
     XTranslateCoordinates(d, id_, connection().root, 0, 0, &x, &y, &child);
-    if (std::abs(x - x_) > 1 || std::abs(y - y_) > 1)
-        XMoveWindow(d, id_, x_, y_);
+    if (std::abs(x - x_) > border_ || std::abs(y - y_) > border_)
+        XMoveWindow(d, id_, x_ - border_, y_ - border_);
+}
+
+// Keys must reach the report wherever the pointer is.
+void ErrorDialog::take_focus()
+{
+    Display* d = display();
+    XSetInputFocus(d, id_, RevertToParent, CurrentTime);
+    focused_ = true;
+    // The server drops an untrusted client's focus requests (the SECURITY extension; ssh -X's
+    // default). With no manager to give the report the keyboard either, the report holds the
+    // keyboard while it is up: released when it goes, or by the server when it is unmapped.
+    if (managed_ || keyboard_grabbed_)
+        return;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    if (focus != id_)
+        keyboard_grabbed_ =
+            XGrabKeyboard(d, id_, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+}
+
+// Whether the keyboard is with no other client's window: nowhere, on the root (where the report's
+// unmap sent it), or with one of ours.
+bool ErrorDialog::focus_unclaimed()
+{
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display(), &focus, &revert);
+    return focus == None || focus == PointerRoot || focus == connection().root || focus == id_ ||
+           find_window(focus);
+}
+
+// Bringing the report back to the front when its disabled owner is clicked, as Windows does for
+// the owner of a modal box. Managers such as i3 and sway raise any clicked floating window,
+// transient dialogs included, which would leave the report hidden behind the splash that takes
+// no input while it is up. A report that is not mapped (iconified by a manager, unmapped by
+// another client) would stay so: a raise does not map it, nor does every manager's activation.
+void ErrorDialog::bring_to_front(::Window clicked, Time time)
+{
+    Display* d = display();
+    // Mapping takes an iconic window back to the normal state (ICCCM 4.1.4); on a mapped
+    // window it does nothing.
+    XMapWindow(d, id_);
+    XRaiseWindow(d, id_);
+    // The EWMH's way to ask a manager for activation: source 1 is an application's request,
+    // with the time of the user's click and the window it was made in, so that focus-stealing
+    // prevention sees it as the user's own action.
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = id_;
+    message.xclient.message_type = later_atoms().net_active_window;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = 1;
+    message.xclient.data.l[1] = static_cast<long>(time);
+    message.xclient.data.l[2] = static_cast<long>(clicked);
+    XSendEvent(d, connection().root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    // Where no manager answers the request, the keyboard is given to the report here; the
+    // click has just put the focus into one of our windows, so this takes it from no one. An
+    // error (the report not mapped yet) is ignored: its map then gives it the keyboard.
+    XSetInputFocus(d, id_, RevertToParent, time);
+    XFlush(d);
 }
 
 void ErrorDialog::handle(XEvent& e)
@@ -218,14 +296,24 @@ void ErrorDialog::handle(XEvent& e)
             paint();
         break;
     case MapNotify:
-        keep_place();
-        // Keys must reach the dialog wherever the pointer is.
-        XSetInputFocus(display(), id_, RevertToParent, CurrentTime);
-        focused_ = true;
+        // Placed once, when first shown: a later map (back from another desktop, or from being
+        // iconified) leaves it where the user or the manager put it, and takes the keyboard only
+        // from no one.
+        if (!placed_) {
+            placed_ = true;
+            keep_place();
+            take_focus();
+        } else if (focus_unclaimed()) {
+            take_focus();
+        }
+        break;
+    case UnmapNotify:
+        keyboard_grabbed_ = false;  // the server ends a grab whose window is no longer viewable
         break;
     case DestroyNotify:
         // Destroyed by another client: there is nothing left to dismiss.
         destroyed_ = done_ = true;
+        keyboard_grabbed_ = false;
         break;
     case KeyPress: {
         KeySym key = XLookupKeysym(&e.xkey, 0);
@@ -267,7 +355,7 @@ void ErrorDialog::run()
             handle(e);
         } else {
             if (e.type == ButtonPress && find_window(e.xany.window))
-                bring_report_to_front(id_, e.xany.window, e.xbutton.time);
+                bring_to_front(e.xany.window, e.xbutton.time);
             dispatch_during_modal_dialog(e);
         }
         // The report belongs to its window: when that is destroyed, the report goes with it.

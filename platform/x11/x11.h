@@ -157,9 +157,6 @@ void button_released(platform::Window* window, const XButtonEvent& event);
 // dropped, their painting and bookkeeping go on. An error raised by a handler is kept and
 // raised by the next handle_message().
 void dispatch_during_modal_dialog(XEvent& event);
-// A press on one of the windows a modal report disables (clicked, at the event's time): the
-// report is raised and given the focus, by the window manager where there is one.
-void bring_report_to_front(::Window report, ::Window clicked, Time time);
 
 // Draws RGB pixels, rows top down, onto a drawable of the default visual.
 void put_rgb(Drawable target, GC gc, ColorCells& cells, const std::uint8_t* rgb, int width, int height,

@@ -96,14 +96,15 @@ class Native(Backend):
         self.env = self.display.env
         return self.display
 
-    def start(self, *command, show_command=None, wrapper=()):
+    def start(self, *command, show_command=None, wrapper=(), env=None):
         if show_command is not None:
             raise Failure("X11 passes no show command to a program")
-        return self.popen([*wrapper, *command], self.env, Path(command[0]).stem)
+        return self.popen([*wrapper, *command], env or self.env, Path(command[0]).stem)
 
     def start_program(self, show_command=None, wrapper=()):
         under = shlex.split(self.args.under)
-        return self.start(self.args.exe, show_command=show_command, wrapper=[*wrapper, *under])
+        return self.start(self.args.exe, show_command=show_command, wrapper=[*wrapper, *under],
+                          env=self.display.program_env)
 
     def launch_line(self, stay=None):
         """The launch file's first line and the record the started program leaves for it."""
@@ -154,9 +155,10 @@ class Native(Backend):
         # It takes the keyboard, though the pointer stays over the splash.
         wait_for("the report to have the keyboard focus",
                  lambda: display.xdotool("getwindowfocus").strip() == box.id, timeout=5)
-        (bx, by), (sx, sy) = box.centre(), splash.window.centre()
-        if abs(bx - sx) > 2 or abs(by - sy) > 2:
-            raise Failure(f"error report at {box}, not centred over the splash at {splash.window}")
+        off = display.off_centre(box, splash.window)
+        if off != (0, 0):
+            raise Failure(f"error report's area at {display.area(box)}, {off} px off centred over the splash "
+                          f"at {splash.window}")
         check_report_pixels(display, box)
         # Nor does the splash take the close command while the report is up: had it kept it
         # for later, the program would end once the report goes, and the next click would fail.

@@ -571,26 +571,127 @@ def few_descriptors(t):
 
 def under_window_manager(t):
     """Under a window manager that frames windows (openbox), the splash is still centred on the
-    screen and the error report, framed with a title bar, still centred over the splash."""
-    def centre(window):
-        # xwininfo's absolute corner: xdotool's geometry counts a framed window's offset in its
-        # frame twice.
-        info = t.display.run(["xwininfo", "-id", window.id])
-        x, y = (int(re.search(rf"Absolute upper-left {axis}:\s+(-?\d+)", info).group(1)) for axis in "XY")
-        return x + window.width // 2, y + window.height // 2
-
+    screen and the error report, framed with a title bar, still exactly centred over the splash."""
     splash = t.start_splash()
-    expected = (1024 - t.width) // 2 + t.width // 2, (768 - CLIENT_HEIGHT) // 2 + CLIENT_HEIGHT // 2
-    if centre(splash.window) != expected:
-        raise Failure(f"splash centred at {centre(splash.window)}, expected {expected}")
+    area = t.display.area(splash.window)
+    expected = (1024 - t.width) // 2, (768 - CLIENT_HEIGHT) // 2
+    if (area.x, area.y) != expected:
+        raise Failure(f"splash at {area}, expected at {expected}")
     splash.click(20, 20)
     box = splash.wait_for_report()
-    (bx, by), (sx, sy) = centre(box), centre(splash.window)
-    if abs(bx - sx) > 2 or abs(by - sy) > 2:
-        raise Failure(f"error report centred at {bx},{by}, not over the splash's centre at {sx},{sy}")
+    off = t.display.off_centre(box, splash.window)
+    if off != (0, 0):
+        raise Failure(f"error report at {t.display.area(box)}, {off} px off centred over the splash at {area}")
     splash.dismiss_report()
     splash.close()
     t.expect_records([])
+
+
+def report_brought_back(t):
+    """With no window manager, whatever another client does to the error report (unmaps it, as a
+    manager does to iconify a window; raises the splash over it; gives the keyboard to the
+    splash), a click on the splash brings the report back: mapped, above the splash, with the
+    keyboard; Return dismisses it."""
+    from desktops import stacked_above
+    d = t.display
+    splash = t.start_splash()
+    splash.click(20, 20)
+    box = splash.wait_for_report()
+
+    def focused():
+        return d.xdotool("getwindowfocus").strip() == box.id
+    wait_for("the report to have the keyboard focus", focused, timeout=5)
+    for name, undo, undone in (
+            ("unmapped", lambda: d.xdotool("windowunmap", box.id), lambda: not splash.reports()),
+            ("under the splash", lambda: d.xdotool("windowraise", splash.window.id),
+             lambda: stacked_above(d, splash.window, box)),
+            ("without the keyboard", lambda: d.xdotool("windowfocus", splash.window.id), lambda: not focused())):
+        log(f"-- the report {name}")
+        undo()
+        wait_for(f"the report {name}", undone, timeout=5)
+        splash.click(20, 20)
+        wait_for(f"the report {name} back above the splash with the keyboard",
+                 lambda: splash.reports() and stacked_above(d, box, splash.window) and focused(), timeout=5)
+        splash.expect_running()
+    d.key("Return")
+    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
+    splash.close()
+    t.expect_records([])
+
+
+def report_keeps_place(t):
+    """Under openbox, an error report moved elsewhere stays there when its desktop is left and
+    shown again (it is centred once, when first shown), and still takes Escape."""
+    d = t.display
+    splash = t.start_splash()
+    splash.click(20, 20)
+    box = splash.wait_for_report()
+    centred = d.area(box)
+    d.xdotool("windowmove", box.id, 40, 30)
+    moved = wait_for("the report to be moved", lambda: (lambda a: a if (a.x, a.y) != (centred.x, centred.y)
+                                                        else None)(d.area(box)), timeout=10)
+    log(f"report moved from {centred} to {moved}")
+    for desktop in (1, 0):
+        wait_for(f"the window manager to show desktop {desktop}", lambda: d.switch_desktop(desktop), timeout=10)
+    wait_for("the report back on the screen", splash.reports, timeout=10)
+    wait_for("the report to have the keyboard focus",
+             lambda: d.xdotool("getwindowfocus").strip() == box.id, timeout=5)
+    back = d.area(box)
+    if (back.x, back.y) != (moved.x, moved.y):
+        raise Failure(f"the report moved to {moved} is at {back} once its desktop is shown again")
+    splash.dismiss_report()
+    splash.close()
+    t.expect_records([])
+
+
+def report_under_restless_manager(t):
+    """Under a manager that never leaves a window where it asks to be, and unmaps and maps it
+    again for each configure request (tests/x11/restless_manager.cpp), each showing of the report
+    asks for its place once, and the report takes the keyboard: Return dismisses it."""
+    manager_log = t.work / "x11_restless_manager.log"
+    t.backend.start(t.backend.args.restless_manager)
+    wait_for("the manager", lambda: manager_log.exists() and "managing" in manager_log.read_text())
+    splash = t.start_splash()
+    for showing in (1, 2):
+        splash.click(10, 10)
+        box = splash.wait_for_report()
+        ident = f"{int(box.id):#x}"
+        # Put off its place at its map, it asks once, and is mapped again after that.
+        wait_for("the manager to map the report again after its request",
+                 lambda: f"remapped {ident}" in manager_log.read_text())
+        wait_for("the report to have the keyboard focus",
+                 lambda: t.display.xdotool("getwindowfocus").strip() == box.id, timeout=5)
+        t.display.key("Return")
+        wait_for(f"Return to dismiss showing {showing} of the report", lambda: not splash.reports(), timeout=10)
+        asked = manager_log.read_text().splitlines().count(f"configure {ident}")
+        if asked != 1:
+            raise Failure(f"showing {showing} of the report asked for its place {asked} times")
+    splash.close()
+    t.expect_records([])
+
+
+def restricted_display(x, y):
+    """The program as an untrusted client (ssh -X without ForwardX11Trusted), which sees neither
+    RANDR nor XINERAMA and whose SetInputFocus the server drops: the splash is centred on the
+    primary monitor as far as the server tells it (the work area a manager publishes, else the
+    whole screen), at x, y; each error report takes Return, Space and Escape with the pointer
+    over the splash, whether or not a manager gives it the keyboard."""
+    def run(t):
+        d = t.display
+        splash = t.start_splash()
+        area = d.area(splash.window)
+        expected = (x(t.width) if callable(x) else x, y)
+        if (area.x, area.y) != expected:
+            raise Failure(f"splash at {area}, expected at {expected}")
+        for key in ("Return", "space", "Escape"):
+            splash.click(10, 10)
+            box = splash.wait_for_report()
+            check_report_pixels(d, box)  # painted: past its map, where it takes the keyboard
+            d.key(key, at=(splash.window.x + 10, splash.window.y + 10))
+            wait_for(f"{key} to dismiss the report", lambda: not splash.reports(), timeout=10)
+        splash.close()
+        t.expect_records([])
+    return run
 
 
 def renamed_copy(t):
@@ -884,6 +985,7 @@ TWO_SIDE_BY_SIDE = [(1280, 1024, 0, 0), (1280, 1024, 1280, 0)]
 WINE_8_BIT = ("Wine shows an 8-bit screen, but maps every window to the few static colours of the system "
               "palette, so no picture of 236 colours can show there; the error report's case runs under Wine too")
 # The X connection and the X windows under Wine are Wine's own, not the program's.
+UNTRUSTED = "an untrusted client's cookie is X11's (Wine's connection to the X server is Wine's own)"
 WINE_X11 = "under Wine the X server and its windows are Wine's own business, not the program's"
 XVFB_VARIANTS = "the X server's own Xinerama screens and a server without RandR are read by the X11 backend only"
 ANSI_CODE_PAGE = "code pages are Windows'; on Linux the line's bytes go to the system as they stand"
@@ -934,6 +1036,23 @@ CASES = [
     Case("kernel_file", kernel_file, programs=ONE, only="linux", reason="procfs is Linux's"),
     Case("under_window_manager", under_window_manager, screen=Screen(window_manager=True), programs=ONE,
          only="linux", reason="on Windows the error report is the system's message box, placed by the system"),
+    Case("report_brought_back", report_brought_back, programs=ONE, only="linux", reason=WINE_X11),
+    Case("report_keeps_place", report_keeps_place, screen=Screen(window_manager=True), programs=ONE,
+         only="linux", reason="on Windows the error report is the system's message box, placed by the system"),
+    Case("report_under_restless_manager", report_under_restless_manager, programs=ONE, only="linux",
+         reason="the test's window manager is an X11 program"),
+    Case("restricted.one_monitor", restricted_display(337, 259), screen=Screen(untrusted=True), programs=ONE,
+         only="linux", reason=UNTRUSTED),
+    Case("restricted.one_monitor_managed", restricted_display(337, 259), programs=ONE, only="linux",
+         reason=UNTRUSTED, screen=Screen(untrusted=True, window_manager=True)),
+    # With the monitors hidden the whole screen is all the program knows: it straddles the two.
+    Case("restricted.two_monitors", restricted_display(lambda w: (2560 - w) // 2, 387), programs=ONE,
+         only="linux", reason=UNTRUSTED, screen=Screen(2560, 1024, heads=TWO_SIDE_BY_SIDE, untrusted=True)),
+    Case("restricted.two_monitors_managed", restricted_display(lambda w: (2560 - w) // 2, 387), programs=ONE,
+         only="linux", reason=UNTRUSTED,
+         screen=Screen(2560, 1024, heads=TWO_SIDE_BY_SIDE, untrusted=True, window_manager=True)),
+    Case("restricted.work_area", restricted_display(337, 100 + (668 - CLIENT_HEIGHT) // 2), programs=ONE,
+         only="linux", reason=UNTRUSTED, screen=Screen(untrusted=True, window_manager=True, top_margin=100)),
     Case("nul_ends_the_line", nul_ends_the_line, programs=ONE),
     Case("renamed_copy", renamed_copy, programs=ONE, only="linux", reason="WM_CLASS of a Windows program is Wine's"),
     Case("line_past_the_longest_command", line_past_the_longest_command, programs=ONE),

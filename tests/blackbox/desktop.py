@@ -3,6 +3,7 @@ by name, screenshots, pointer and keys, a window manager when the case wants one
 
 import ctypes
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -28,7 +29,7 @@ TOOL_PACKAGES = {
     "Xvfb": "xvfb", "Xephyr": "xserver-xephyr", "xdotool": "xdotool", "xprop": "x11-utils",
     "xwininfo": "x11-utils", "xdpyinfo": "x11-utils", "xrandr": "x11-xserver-utils",
     "xrdb": "x11-xserver-utils", "openbox": "openbox", "import": "imagemagick", "convert": "imagemagick",
-    "djpeg": "libjpeg-turbo-progs", "strace": "strace", "valgrind": "valgrind",
+    "djpeg": "libjpeg-turbo-progs", "strace": "strace", "valgrind": "valgrind", "xauth": "xauth",
 }
 
 
@@ -175,15 +176,19 @@ class Screen:
     """What the X server shows: depth and monitors. heads are (width, height, x, y), the primary
     first; dpi, when given, is the resolution the desktop asks programs to draw at; window_manager
     is True for openbox, or the row name of one of the desktops of desktops.py; several heads are RandR monitors on one Xvfb screen (native) or Xinerama screens of a
-    Xephyr inside the Xvfb (under wine, which reads no RandR monitors of an Xvfb)."""
+    Xephyr inside the Xvfb (under wine, which reads no RandR monitors of an Xvfb). untrusted runs
+    the program with an untrusted client's cookie (native); top_margin keeps that many pixels at
+    the top of the screen out of openbox's work area (_NET_WORKAREA), as a panel would."""
 
     def __init__(self, width=1024, height=768, depth=24, heads=None, dpi=None, window_manager=False,
-                 xvfb_options=()):
+                 xvfb_options=(), untrusted=False, top_margin=0):
         self.width, self.height, self.depth = width, height, depth
         self.heads = heads
         self.dpi = dpi
         self.window_manager = window_manager
         self.xvfb_options = tuple(xvfb_options)  # for the native backend's X server variants
+        self.untrusted = untrusted
+        self.top_margin = top_margin
 
 
 class Display:
@@ -219,9 +224,10 @@ class Display:
                 name = ("*" if index == 0 else "") + f"head{index}"
                 geometry = f"{w}/{w * 254 // 960}x{h}/{h * 254 // 960}+{x}+{y}"
                 self.run(["xrandr", "--setmonitor", name, geometry, "screen" if index == 0 else "none"])
+        self.untrusted_xauthority = self.untrusted_cookie() if screen.untrusted else None
         self.session = None
         if screen.window_manager is True:
-            self.start_window_manager()
+            self.start_window_manager(self.margin_options(screen.top_margin))
         elif screen.window_manager:
             # One of the desktops (desktops.py), which may put the program on its own Xwayland.
             from desktops import Session, environment
@@ -245,6 +251,31 @@ class Display:
         if not number:
             raise Failure(f"{command[0]} did not start; see {self.work}")
         return number
+
+    @property
+    def program_env(self):
+        """The environment of the program under test: the display's, or an untrusted client's."""
+        if self.untrusted_xauthority:
+            return dict(self.env, XAUTHORITY=str(self.untrusted_xauthority))
+        return self.env
+
+    def untrusted_cookie(self):
+        """A file with an untrusted client's cookie for this display, as ssh -X makes without
+        ForwardX11Trusted (its upstream default): the SECURITY extension hides RANDR, XINERAMA and
+        RENDER from such a client and drops its SetInputFocus requests."""
+        path = self.work / "untrusted.xauth"
+        subprocess.run(["xauth", "-f", str(path), "generate", f":{self.number}", ".", "untrusted", "timeout", "0"],
+                       env=self.env, capture_output=True, check=True)
+        return path
+
+    def margin_options(self, top):
+        """openbox's options for a work area without the top pixels of the screen."""
+        if not top:
+            return ()
+        config = self.work / "openbox-margins.xml"
+        config.write_text(re.sub(r"<margins>\s*<top>\d+</top>", f"<margins><top>{top}</top>",
+                                 Path("/etc/xdg/openbox/rc.xml").read_text()))
+        return ("--config-file", str(config))
 
     def start_window_manager(self, options=()):
         # Now and then, on a busy machine, openbox names itself on the root window and then
@@ -301,6 +332,22 @@ class Display:
                 found.append(Rect(ident, int(shape["X"]), int(shape["Y"]),
                                   int(shape["WIDTH"]), int(shape["HEIGHT"])))
         return found
+
+    def area(self, window):
+        """The window's own area on the screen. xwininfo's absolute corner is the corner of the
+        window's border, where it has one; xdotool's geometry counts a framed window's offset in
+        its frame twice."""
+        info = self.run(["xwininfo", "-id", str(window.id)])
+        x, y, border = (int(re.search(rf"{label}:\s+(-?\d+)", info).group(1))
+                        for label in ("Absolute upper-left X", "Absolute upper-left Y", "Border width"))
+        return Rect(window.id, x + border, y + border, window.width, window.height)
+
+    def off_centre(self, window, over):
+        """How far the window's own area is from centred on the area of over, in pixels right
+        and down, centred as the splash is on its monitor: (over's size - the window's) div 2."""
+        inner, outer = self.area(window), self.area(over)
+        return (inner.x - (outer.x + (outer.width - inner.width) // 2),
+                inner.y - (outer.y + (outer.height - inner.height) // 2))
 
     def property(self, window, name):
         """One property's value as xprop prints it after the "=" (or ":")."""

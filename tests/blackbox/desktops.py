@@ -41,6 +41,8 @@ class Environment:
     frame: str = ""
     # Why the manager places the error report elsewhere than centred on the splash, if it does.
     report_place: str = ""
+    # Why the report cannot be iconified there with the splash left to click, if it cannot.
+    no_iconify: str = ""
 
     @property
     def row(self):
@@ -53,15 +55,19 @@ WESTON_FRAME = "weston's window manager puts every X window in a frame window of
 WESTON_DIALOG = ("weston's window manager maps a dialog that is transient for another window as a top-level "
                  "window of its own, placed by its shell, and takes no place from the window")
 
+# Seen with xdotool windowminimize on the report.
+ICONIFIES_OWNER = "{} iconifies the splash with its modal report: no window is left to click"
+NO_MINIMIZE = "{} does not iconify the report, which offers no minimize function (_MOTIF_WM_HINTS)"
+
 ENVIRONMENTS = [
-    Environment("openbox", "openbox"),
+    Environment("openbox", "openbox", no_iconify=ICONIFIES_OWNER.format("openbox")),
     Environment("xfwm4", "xfwm4"),
     # i3 places a floating window 2 px right and 18 px lower than it asks (its border's width and
     # its title bar's height, though it draws neither around the splash).
-    Environment("i3", "i3-wm", offset=(2, 18)),
-    Environment("mutter_x11", "mutter"),
-    Environment("kwin_x11", "kwin-x11"),
-    Environment("icewm", "icewm"),
+    Environment("i3", "i3-wm", offset=(2, 18), no_iconify="i3 has no iconic state"),
+    Environment("mutter_x11", "mutter", no_iconify=NO_MINIMIZE.format("mutter")),
+    Environment("kwin_x11", "kwin-x11", no_iconify=ICONIFIES_OWNER.format("kwin")),
+    Environment("icewm", "icewm", no_iconify=NO_MINIMIZE.format("icewm")),
     Environment("sway", "sway", wayland=True),
     Environment("sway", "sway", wayland=True, scale=2),
     Environment("mutter_wayland", "mutter", wayland=True),
@@ -252,17 +258,22 @@ class Session:
     # and the compositor never sees it, so only a compositor with a command of its own for the
     # pointer is given the click there.
     def click_through_manager(self, x, y):
+        if self.no_click():
+            raise Skip(self.no_click())
+        self.display.click(x, y)
+
+    def no_click(self):
+        """Why no click can be given through the manager here, if none can."""
         if not self.env.wayland:
-            self.display.click(x, y)
-        elif self.env.name == "sway":
+            return ""
+        if self.env.name == "sway":
             # Its seat command for the pointer focuses and raises the clicked window, but with
             # no pointer device the button never reaches the X client: no click of a person.
-            raise Skip("headless sway has no pointer device: its seat commands raise the window under the "
-                       "cursor but deliver no button to Xwayland, and a click given by xdotool goes into "
-                       "Xwayland without sway seeing it")
-        else:
-            raise Skip(f"a click given by xdotool goes into {self.env.name}'s Xwayland, not through the "
-                       f"compositor, which offers no command of its own for the pointer")
+            return ("headless sway has no pointer device: its seat commands raise the window under the "
+                    "cursor but deliver no button to Xwayland, and a click given by xdotool goes into "
+                    "Xwayland without sway seeing it")
+        return (f"a click given by xdotool goes into {self.env.name}'s Xwayland, not through the "
+                f"compositor, which offers no command of its own for the pointer")
 
     def swaymsg(self, command):
         sockets = list((self.runtime / "sway").glob("sway-ipc.*.sock"))
@@ -331,11 +342,9 @@ class Session:
 # The cases: how the program meets each desktop's window manager.
 
 def absolute(display, window):
-    """The window's own area on the screen, as xwininfo gives it: xdotool counts a framed
-    window's offset in its frame twice."""
-    info = display.run(["xwininfo", "-id", window.id])
-    x, y = (int(re.search(rf"Absolute upper-left {axis}:\s+(-?\d+)", info).group(1)) for axis in "XY")
-    return x, y
+    """The corner of the window's own area on the screen."""
+    area = display.area(window)
+    return area.x, area.y
 
 
 def centre(display, window):
@@ -455,11 +464,12 @@ def report_row(t, cases):
     if transient != f"window id # {int(splash.window.id):#x}":
         raise Failure(f"error report not transient for the splash: {transient}")
     wait_for("the report to have the keyboard focus", lambda: focused(d, box), timeout=5)
-    (bx, by), (sx, sy) = centre(d, box), centre(d, splash.window)
-    if abs(bx - sx) > 2 or abs(by - sy) > 2:
+    off = d.off_centre(box, splash.window)
+    if off != (0, 0):
         if not session(t).env.report_place:
-            raise Failure(f"error report centred at {bx},{by}, not over the splash's centre at {sx},{sy}")
-        log(f"error report centred at {bx},{by}: {session(t).env.report_place}")
+            raise Failure(f"error report at {d.area(box)}, {off} px off centred over the splash at "
+                          f"{d.area(splash.window)}")
+        log(f"error report {off} px off centred: {session(t).env.report_place}")
     check_report_pixels(d, box)
     t.backend.close_window(splash.window)  # waits while the report is up
     d.key("Return")
@@ -495,6 +505,30 @@ def click_on_splash_row(t, cases):
     t.expect_records([])
 
 
+def iconified_report_row(t, cases):
+    """The report iconified (xdotool windowminimize, as a task bar's button does) comes back on the
+    first click on the splash, given through the manager, above the splash with the focus, and
+    Return dismisses it."""
+    if session(t).env.no_iconify or session(t).no_click():
+        raise Skip(session(t).env.no_iconify or session(t).no_click())
+    d = t.display
+    splash = start_placed(t)
+    splash.click(20, 20)
+    box = splash.wait_for_report()
+    wait_for("the report to have the keyboard focus", lambda: focused(d, box), timeout=5)
+    d.xdotool("windowminimize", box.id)
+    wait_for("the report to be iconified", lambda: not splash.reports(), timeout=5)
+    x, y = absolute(d, splash.window)
+    session(t).click_through_manager(x + 20, y + 20)
+    wait_for("the report back above the splash with the focus", lambda: splash.reports() and
+             stacked_above(d, box, splash.window) and focused(d, box), timeout=5)
+    splash.expect_running()
+    d.key("Return")
+    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
+    splash.close()
+    t.expect_records([])
+
+
 def launch_row(t, cases):
     """A click starts the launch file's command and ends the program with status 1."""
     t.write_launch_file()
@@ -513,7 +547,7 @@ def close_row(t, cases):
 
 
 ROWS = [("window", window_row), ("report", report_row), ("click_on_splash", click_on_splash_row),
-        ("launch", launch_row), ("close", close_row)]
+        ("iconified_report", iconified_report_row), ("launch", launch_row), ("close", close_row)]
 # At output scale 2 what changes is the picture's size on the screen, not the program's dealings
 # with the manager: the window and the report.
 SCALED_ROWS = ("window", "report", "click_on_splash")
