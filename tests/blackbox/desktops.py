@@ -561,8 +561,10 @@ NO_POINTER = "the harness has no way to click through a Wayland compositor's own
 
 def not_driven(env, name):
     """Why a row cannot be driven under an environment at all; such rows are left out."""
-    if name == "click_on_splash" and env.wayland:
+    if name in ("click_on_splash", "iconified_report") and env.wayland:
         return NO_POINTER
+    if name == "iconified_report" and env.no_iconify:
+        return env.no_iconify
     if name == "close" and env.no_close:
         return env.no_close
     return ""
