@@ -860,6 +860,27 @@ def not_utf8_line(t):
         expect_launch(t, line, line)
 
 
+def utf16_line(t):
+    """A launch file saved as UTF-16, Notepad's "Unicode" (the mark FF FE) and "Unicode big endian"
+    (FE FF), starts the line it spells, CR LF ending it: on Windows as the Unicode command line
+    (the program in the folder with diacritics, with its arguments), on Linux in UTF-8."""
+    if t.backend.name == "wine":
+        text = f"{accented_program(t)} {ACCENTED_ARGUMENTS}"
+        record = text.encode("cp1250")
+    else:
+        line, record = t.backend.launch_line()
+        text = f"{line.decode()} {ACCENTED_ARGUMENTS}"
+        record += "Příliš žluťoučký kůň|úpěl|".encode()
+    for mark, encoding in ((b"\xff\xfe", "utf-16-le"), (b"\xfe\xff", "utf-16-be")):
+        log(f"-- {encoding}")
+        (t.work / RECORD).unlink(missing_ok=True)
+        (t.work / t.launch_file).write_bytes(mark + f"{text}\r\nnot this line\r\n".encode(encoding))
+        splash = t.start_splash()
+        splash.click()
+        splash.expect_exit(1)
+        t.expect_records([record])
+
+
 def planted_dll(t):
     """A DLL named like a system DLL that windows need (uxtheme.dll), put in the working
     directory and beside the launcher, is not loaded, even where the system would prefer a
@@ -956,6 +977,7 @@ CASES = [
     Case("launch_line.utf8", utf8_line, programs=ONE, only="windows", reason=ANSI_CODE_PAGE),
     Case("launch_line.windows_1250", windows_1250_line, programs=ONE, only="windows", reason=ANSI_CODE_PAGE),
     Case("launch_line.not_utf8", not_utf8_line, programs=ONE, only="windows", reason=ANSI_CODE_PAGE),
+    Case("launch_line.utf16", utf16_line, programs=ONE),
     Case("planted_dll", planted_dll, programs=ONE, emulated=ONE, only="windows", reason="DLL search is Windows'"),
     Case("display_lost.server_ended", display_lost("server ended"), programs=ONE, only="linux",
          reason=WINE_X11),
