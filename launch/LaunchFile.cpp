@@ -28,7 +28,7 @@ std::string read_line(platform::File* file, std::size_t longest)
         if (got == 0 || line.take(block.get(), got))
             break;
     }
-    return std::move(line.line());
+    return std::move(line.finish());
 }
 
 // Closes the file on the way out of an error; a close error there is lost behind the first one.

@@ -7,7 +7,7 @@
 
 // Opens the file (relative names against the current working directory), reads its first line
 // by the rules of FirstLine and closes it. The line is returned byte for byte without its line
-// end; raises EInOutError.
+// end (a UTF-16 file's in UTF-8); raises EInOutError.
 //
 // No command line longer than platform::longest_command_line() can be started, so a longer first
 // line is not read to its end: it comes back cut after one byte more than that, and the command

@@ -29,8 +29,10 @@ int windows_error_code(int errno_value)
     case ENOMEDIUM: return 21;      // ERROR_NOT_READY
     case EWOULDBLOCK: return 32;    // ERROR_SHARING_VIOLATION
     case ENOSPC: return 39;         // ERROR_HANDLE_DISK_FULL
-    case EOPNOTSUPP: return 50;     // ERROR_NOT_SUPPORTED
+    case EOPNOTSUPP:
+    case ENOSYS: return 50;         // ERROR_NOT_SUPPORTED: a user-space file system without reads
     case ESTALE:
+    case ENOLINK:
     case ENOTCONN:                  // a network or user-space file system that went away
     case ECONNABORTED:
     case ECONNRESET:
@@ -38,16 +40,19 @@ int windows_error_code(int errno_value)
     case EHOSTUNREACH: return 55;   // ERROR_DEV_NOT_EXIST
     case EINVAL: return 87;         // ERROR_INVALID_PARAMETER
     case ETIMEDOUT: return 121;     // ERROR_SEM_TIMEOUT
+    case ESPIPE: return 132;        // ERROR_SEEK_ON_DEVICE: a pipe behind a file's name
     case EBUSY: return 170;         // ERROR_BUSY
     case ENAMETOOLONG: return 206;  // ERROR_FILENAME_EXCED_RANGE
     case EFBIG:
     case EOVERFLOW: return 223;     // ERROR_FILE_TOO_LARGE
-    case EINTR: return 1223;        // ERROR_CANCELLED
+    case EINTR:
+    case ECANCELED: return 1223;    // ERROR_CANCELLED
     case EDQUOT: return 1295;       // ERROR_DISK_QUOTA_EXCEEDED
     case EUCLEAN:                   // file system damaged
     case EBADMSG: return 1392;      // ERROR_FILE_CORRUPT
     case ELOOP: return 1921;        // ERROR_CANT_RESOLVE_FILENAME
     case EIO:
+    case EPROTO:                    // a network or user-space file system's protocol fault
     case EREMOTEIO:
     case ENODATA:
     case EHWPOISON: return 1117;    // ERROR_IO_DEVICE

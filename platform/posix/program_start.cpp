@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,13 +69,13 @@ private:
     bool ready_ = false;
 };
 
-// The errors after which a PATH search goes on to the next folder, as shells go on: the file is
-// not there, or may not be run from there, or the folder is not one (a file, a loop of links, a
-// name too long).
-bool search_goes_on(int error)
+// Whether a file found on PATH may be tried at all, as dash judges it before it runs anything: a
+// regular file that the process may execute. One stat and one access, where a start that fails
+// costs a process.
+bool may_run(const char* file)
 {
-    return error == EACCES || error == ENOENT || error == ESTALE || error == ENOTDIR || error == ENODEV ||
-           error == ETIMEDOUT || error == ELOOP || error == ENAMETOOLONG;
+    struct stat st;
+    return stat(file, &st) == 0 && S_ISREG(st.st_mode) && faccessat(AT_FDCWD, file, X_OK, AT_EACCESS) == 0;
 }
 
 // The folders searched when PATH is not set: the system's own list, as the C library gives it.
@@ -92,9 +91,9 @@ std::string default_path()
 }
 
 // The files a PATH search for the name tries, in turn, as dash tries them: an empty entry, like
-// ".", is the working directory, and an entry that would make a path too long for the system is
-// passed over (taken for an empty one, it would run a file of that name from the working
-// directory).
+// ".", is the working directory. An entry that makes a path too long for the system names no file
+// (stat says so); taken for an empty one, as the C library's search takes it, it would run a file
+// of that name from the working directory.
 std::vector<std::string> files_on_path(const std::string& name)
 {
     const char* path = std::getenv("PATH");
@@ -104,8 +103,7 @@ std::vector<std::string> files_on_path(const std::string& name)
     for (;;) {
         const std::size_t end = std::min(dirs.find(':', begin), dirs.size());
         const std::size_t length = end - begin;
-        if (length + 1 + name.size() < PATH_MAX)
-            files.push_back((length == 0 ? std::string(".") : dirs.substr(begin, length)) + "/" + name);
+        files.push_back((length == 0 ? std::string(".") : dirs.substr(begin, length)) + "/" + name);
         if (end == dirs.size())
             return files;
         begin = end + 1;
@@ -144,20 +142,18 @@ bool looks_like_script(const char* file)
     return std::memchr(head, '\0', first_line) == nullptr;
 }
 
-// Starts one file; the kernel's answer, once a script has gone to the shell. A file the kernel
-// cannot run that is no script starts nothing, and ends the search: what the name named was
-// found, and is not a program here.
+// Starts one file; 0 once it runs, or runs as a script in the shell, else the error of its start.
+// A file the kernel cannot run that is no script (a program for another processor, a file that
+// cannot be read) gives ENOEXEC.
 int start_file(const StartAttributes& attributes, const char* file, std::vector<char*>& argv)
 {
     const int error = attributes.start(file, argv.data());
-    if (error != ENOEXEC)
+    if (error != ENOEXEC || !looks_like_script(file))
         return error;
-    if (looks_like_script(file)) {
-        // The shell's arguments: the shell, the file, then argv[1...].
-        std::vector<char*> shell_argv{const_cast<char*>(kShell), const_cast<char*>(file)};
-        shell_argv.insert(shell_argv.end(), argv.begin() + 1, argv.end());
-        attributes.start(kShell, shell_argv.data());
-    }
+    // The shell's arguments: the shell, the file, then argv[1...].
+    std::vector<char*> shell_argv{const_cast<char*>(kShell), const_cast<char*>(file)};
+    shell_argv.insert(shell_argv.end(), argv.begin() + 1, argv.end());
+    attributes.start(kShell, shell_argv.data());
     return 0;
 }
 
@@ -179,14 +175,12 @@ void start_program(const std::vector<std::string>& words)
         return;
     }
     // The search is our own, not the C library's (posix_spawnp), which takes an over-long entry
-    // for an empty one and does not say which file a script without #! was.
-    // A folder that lacks the name is passed over without a process made for it.
-    for (const std::string& file : files_on_path(words[0])) {
-        struct stat st;
-        const int error = stat(file.c_str(), &st) == 0 ? start_file(attributes, file.c_str(), argv) : errno;
-        if (!search_goes_on(error))
+    // for an empty one and does not say which file a script without #! was. As in dash, whatever
+    // keeps a file from running (the kernel's ENOEXEC for a binary that is no script, EACCES,
+    // ETXTBSY for a program being written, ...) moves the search on to the next folder.
+    for (const std::string& file : files_on_path(words[0]))
+        if (may_run(file.c_str()) && start_file(attributes, file.c_str(), argv) == 0)
             return;
-    }
 }
 
 }  // namespace platform::posix

@@ -856,6 +856,25 @@ def binary_for_another_processor(t):
         t.expect_records([])
 
 
+def path_goes_past_what_cannot_run(t):
+    """A bare name whose first PATH folders hold files of that name the kernel cannot run (an
+    AArch64 object file, a UTF-16 text, both marked executable and holding shell commands) starts
+    the program of a later folder, as dash does; the commands in the others never run."""
+    for folder, content in (("arm", AARCH64_OBJECT), ("utf16", "\ufeffecho".encode("utf-16-le"))):
+        (t.work / folder).mkdir()
+        (t.work / folder / "tool").write_bytes(content + b"\nprintf 'pwned|\\n' >>launched.txt\n")
+        (t.work / folder / "tool").chmod(0o755)
+    (t.work / "later").mkdir()
+    (t.work / "later" / "tool").write_text("#!/bin/sh\nprintf 'later|%s|\\n' \"$@\" >>launched.txt\n")
+    (t.work / "later" / "tool").chmod(0o755)
+    t.write_launch_file(b"tool arg")
+    path = ":".join(str(t.work / folder) for folder in ("arm", "utf16", "later"))
+    splash = t.start_splash(wrapper=["env", f"PATH={path}:/usr/bin:/bin"])
+    splash.click()
+    splash.expect_exit(1)
+    t.expect_records([b"later|arg|"])
+
+
 def path_entry_too_long(t):
     """With a PATH entry longer than a path may be (5,000 bytes) before the folder that holds the
     program, a bare name starts that folder's program, not one of the same name in the working
@@ -952,6 +971,27 @@ def not_utf8_line(t):
                        ("encoded surrogate", b'record_command_line.exe "' + utf8_z + b'\xed\xa0\x80"')):
         log(f"-- {name}")
         expect_launch(t, line, line)
+
+
+def utf16_line(t):
+    """A launch file saved as UTF-16, Notepad's "Unicode" (the mark FF FE) and "Unicode big endian"
+    (FE FF), starts the line it spells, CR LF ending it: on Windows as the Unicode command line
+    (the program in the folder with diacritics, with its arguments), on Linux in UTF-8."""
+    if t.backend.name == "wine":
+        text = f"{accented_program(t)} {ACCENTED_ARGUMENTS}"
+        record = text.encode("cp1250")
+    else:
+        line, record = t.backend.launch_line()
+        text = f"{line.decode()} {ACCENTED_ARGUMENTS}"
+        record += "Příliš žluťoučký kůň|úpěl|".encode()
+    for mark, encoding in ((b"\xff\xfe", "utf-16-le"), (b"\xfe\xff", "utf-16-be")):
+        log(f"-- {encoding}")
+        (t.work / RECORD).unlink(missing_ok=True)
+        (t.work / t.launch_file).write_bytes(mark + f"{text}\r\nnot this line\r\n".encode(encoding))
+        splash = t.start_splash()
+        splash.click()
+        splash.expect_exit(1)
+        t.expect_records([record])
 
 
 def planted_dll(t):
@@ -1068,6 +1108,7 @@ CASES = [
     Case("launch_line.utf8", utf8_line, programs=ONE, only="windows", reason=ANSI_CODE_PAGE),
     Case("launch_line.windows_1250", windows_1250_line, programs=ONE, only="windows", reason=ANSI_CODE_PAGE),
     Case("launch_line.not_utf8", not_utf8_line, programs=ONE, only="windows", reason=ANSI_CODE_PAGE),
+    Case("launch_line.utf16", utf16_line, programs=ONE),
     Case("planted_dll", planted_dll, programs=ONE, only="windows", reason="DLL search is Windows'"),
     Case("display_lost.server_ended", display_lost("server ended"), programs=ONE, only="linux",
          reason=WINE_X11),
@@ -1079,6 +1120,8 @@ CASES = [
     Case("kernel_file_that_blocks", kernel_file_that_blocks, programs=ONE, only="linux", reason="tracefs is Linux's"),
     Case("binary_for_another_processor", binary_for_another_processor, programs=ONE, only="linux",
          reason="Windows starts only programs it can run"),
+    Case("path_goes_past_what_cannot_run", path_goes_past_what_cannot_run, programs=ONE, only="linux",
+         reason="the PATH search on Windows is the system's", not_under_qemu=NO_EXEC_ERROR),
     Case("path_entry_too_long", path_entry_too_long, programs=ONE, only="linux",
          reason="the PATH search on Windows is the system's"),
     Case("descriptors_without_proc", descriptors_without_proc, programs=ONE, only="linux",

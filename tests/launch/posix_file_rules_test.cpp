@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <seccomp.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -60,6 +62,56 @@ TEST_F(PosixFileRules, ErrnoMapsToTheWindowsCodeOfTheSameFailure)
     // Through a link, as the launch file's name may be.
     ASSERT_EQ(symlink("/proc/self/pagemap", "launch.ini"), 0);
     EXPECT_EQ(error_code_of("launch.ini"), 5);
+}
+
+// The code of the error that reading raises when every read of the file fails with the errno,
+// from a process of its own under a filter that answers read so (as a network or user-space
+// file system may answer: a FUSE re-export of a kernel pipe gives ESPIPE); -1 where no filter
+// can be had.
+int code_when_reads_fail_with(int error)
+{
+    int report[2];
+    if (pipe(report) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+        int code = -1;
+        if (filter && seccomp_rule_add(filter, SCMP_ACT_ERRNO(error), SCMP_SYS(read), 0) == 0 &&
+            seccomp_load(filter) == 0)
+            code = error_code_of("launch.ini");
+        (void)!write(report[1], &code, sizeof code);
+        _exit(0);
+    }
+    close(report[1]);
+    int code = -1;
+    if (read(report[0], &code, sizeof code) != sizeof code)
+        code = -1;
+    close(report[0]);
+    waitpid(child, nullptr, 0);
+    return code;
+}
+
+// A read error is reported as the Windows code of the same failure, never as the errno's number,
+// which means something else there (ESPIPE, 29, is ERROR_WRITE_FAULT).
+TEST_F(PosixFileRules, ReadErrorsMapToTheWindowsCodeOfTheSameFailure)
+{
+    if (std::getenv("VORTELIN_EMULATED"))
+        GTEST_SKIP() << "qemu-user refuses the emulated program's seccomp filters";
+    write_file("launch.ini", "prog\n");
+    const struct {
+        const char* what;
+        int error, code;
+    } reads[] = {
+        {"ESPIPE: a pipe behind the name", ESPIPE, 132},  // ERROR_SEEK_ON_DEVICE
+        {"EIO", EIO, 1117},                               // ERROR_IO_DEVICE
+        {"ENOSYS: a file system without reads", ENOSYS, 50},  // ERROR_NOT_SUPPORTED
+        {"EPROTO: a protocol fault", EPROTO, 1117},
+        {"ENOTCONN: a file system gone", ENOTCONN, 55},   // ERROR_DEV_NOT_EXIST
+    };
+    for (const auto& read : reads)
+        EXPECT_EQ(code_when_reads_fail_with(read.error), read.code) << read.what;
 }
 
 // The kernel's pseudo-file systems: those this machine has mounted, and tracefs, debugfs and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <signal.h>
@@ -346,26 +347,103 @@ TEST_F(PosixStartCommand, ScriptWithoutInterpreterLineRunsFromALaterPathFolder)
     EXPECT_EQ(read_when_there("out"), (dir_ / "second/later-in-path").string() + " x\ndone\n");
 }
 
+// Which "tool" dash runs for the name with the PATH as it stands, and which the launcher runs:
+// each tool writes its folder's name to "ran" in here.
+struct WhatRan {
+    std::string dash, launcher;
+};
+
+WhatRan what_dash_and_the_launcher_run(const std::string& here, const std::string& old_path)
+{
+    std::filesystem::remove("ran");
+    if (const pid_t shell = fork(); shell == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        execl("/bin/dash", "dash", "-c", "tool", nullptr);
+        _exit(127);
+    } else
+        waitpid(shell, nullptr, 0);
+    WhatRan ran;
+    if (std::filesystem::exists("ran"))
+        ran.dash = read_when_there("ran");
+    std::filesystem::remove("ran");
+    platform::start_command("tool", 4);
+    if (ran.dash.empty()) {
+        // Without a tool found, the positive sign that the start is past: the next one has run.
+        const std::string path = getenv("PATH") ? getenv("PATH") : "";
+        setenv("PATH", old_path.c_str(), 1);
+        platform::start_command(("sh -c 'echo done > " + here + "/after'").c_str(), 4);
+        setenv("PATH", path.c_str(), 1);
+        if (read_when_there("after") != "done\n")
+            ran.launcher = "(the start after it did not run)";
+        std::filesystem::remove("after");
+        if (std::filesystem::exists("ran"))
+            ran.launcher = read_when_there("ran");
+    } else
+        ran.launcher = read_when_there("ran");
+    return ran;
+}
+
+// The same from a process that is not root, where the test is: root may read any file.
+WhatRan what_they_run_as_another_user(const std::string& here, const std::string& old_path)
+{
+    const std::string reported = reported_by_a_child([&](int report) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                               setresuid(65534, 65534, 65534) != 0)) {
+            dprintf(report, "no other user\n");
+            return;
+        }
+        const WhatRan ran = what_dash_and_the_launcher_run(here, old_path);
+        dprintf(report, "%s\x1f%s", ran.dash.c_str(), ran.launcher.c_str());
+    });
+    const std::size_t split = reported.find('\x1f');
+    if (split == std::string::npos)
+        return {reported, ""};
+    return {reported.substr(0, split), reported.substr(split + 1)};
+}
+
 // The PATH search against dash's, for every form PATH takes. A program "tool" is in the working
 // directory, in "bin" and in "other"; each says where it ran from. dash runs the same name with
-// the same PATH first, and the launcher must run the same one.
+// the same PATH first, and the launcher must run the same one. Files in PATH that cannot run are
+// passed over, whatever the reason, by dash and by the launcher alike.
 TEST_F(PosixStartCommand, PathIsSearchedAsDashSearchesIt)
 {
-    // A file in PATH that cannot run (not executable) is passed over on its exec error.
+    // Some files in PATH that cannot run are passed over on their exec error.
     if (emulation())
         GTEST_SKIP() << emulation() << ": " << kNoExecError;
     if (access("/bin/dash", X_OK) != 0)
         GTEST_SKIP() << "no dash to compare with";
     const std::string here = dir_.string();
-    for (const char* folder : {".", "bin", "other"}) {
+    // Another user's tools write here too.
+    ASSERT_EQ(chmod(here.c_str(), 0777), 0);
+    for (const char* folder : {".", "bin", "other", "busy"}) {
         std::filesystem::create_directories(folder);
         write_file(std::string(folder) + "/tool", std::string("#!/bin/sh\necho ") + folder + " > " + here +
                                                        "/ran\necho done >> " + here + "/ran\n");
         ASSERT_EQ(chmod((std::string(folder) + "/tool").c_str(), 0755), 0);
     }
+    // Files that would run as commands in a shell if they were taken for scripts.
+    const std::string commands = "\necho wrong > " + here + "/ran\necho done >> " + here + "/ran\n";
+    std::string aarch64_object("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x01\0\xb7\0\x01\0\0\0", 24);
+    aarch64_object.resize(64, '\0');
+    const struct {
+        const char* folder;
+        std::string bytes;
+        mode_t mode;
+    } refused[] = {
+        {"locked", "echo locked\n", 0644},
+        {"foreign", aarch64_object + commands, 0755},
+        {"utf16", std::string("\xff\xfe" "e\0c\0h\0o\0", 10) + commands, 0755},
+        {"mz", std::string("MZ\x90\0\x03\0\0\0", 8) + commands, 0755},
+        {"unreadable", commands, 0111},
+    };
+    for (const auto& file : refused) {
+        std::filesystem::create_directories(file.folder);
+        write_file(std::string(file.folder) + "/tool", file.bytes);
+        ASSERT_EQ(chmod((std::string(file.folder) + "/tool").c_str(), file.mode), 0);
+    }
+    std::filesystem::create_directories("a-folder/tool");
     std::filesystem::create_directories("empty");
-    std::filesystem::create_directories("locked");
-    write_file("locked/tool", "echo locked\n");  // not executable: passed over
     write_file("a-file", "");
     const std::string bin = here + "/bin", other = here + "/other";
     const std::string too_long = "/" + std::string(5000, 'a');
@@ -374,6 +452,7 @@ TEST_F(PosixStartCommand, PathIsSearchedAsDashSearchesIt)
         const char* what;
         const char* path;  // nullptr: PATH unset
         std::string value;
+        bool as_another_user = false;
     } forms[] = {
         {"empty", "", ""},
         {"an empty entry first", "", ":" + bin},
@@ -386,12 +465,27 @@ TEST_F(PosixStartCommand, PathIsSearchedAsDashSearchesIt)
         {"a file that is not executable, then another", "", here + "/locked:" + bin},
         {"a missing folder, then another", "", "/no/such/folder:" + other},
         {"a file as a folder, then another", "", here + "/a-file:" + bin},
+        {"a folder named as the tool, then another", "", here + "/a-folder:" + bin},
+        {"a binary for another processor, then another", "", here + "/foreign:" + bin},
+        {"a binary for another processor, alone", "", here + "/foreign"},
+        {"a UTF-16 text, then another", "", here + "/utf16:" + bin},
+        {"an MZ program, then another", "", here + "/mz:" + bin},
+        {"a script without #! the user may not read, then another", "", here + "/unreadable:" + other, true},
+        {"a script without #! the user may not read, alone", "", here + "/unreadable", true},
+        {"a program being written, then another", "", here + "/busy:" + other},
+        {"every file that cannot run, then another", "",
+         here + "/locked:" + here + "/foreign:" + here + "/utf16:" + here + "/mz:" + here + "/busy:" + here +
+             "/a-folder:" + bin},
         {"an entry too long for a path, then another", "", too_long + ":" + bin},
         {"an entry too long, alone", "", too_long},
         {"an entry nearly too long, then another", "", nearly_too_long + ":" + other},
+        {"a name too long in an entry, then another", "", "/" + std::string(NAME_MAX + 1, 'a') + ":" + bin},
         {"a trailing slash", "", bin + "/"},
         {"unset", nullptr, ""},
     };
+    // "busy/tool" is being written: the kernel refuses to run it (ETXTBSY).
+    const int writer = open("busy/tool", O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_NE(writer, -1);
     const std::string old_path = std::getenv("PATH");
     for (const auto& form : forms) {
         SCOPED_TRACE(form.what);
@@ -399,32 +493,15 @@ TEST_F(PosixStartCommand, PathIsSearchedAsDashSearchesIt)
             setenv("PATH", form.value.c_str(), 1);
         else
             unsetenv("PATH");
-        std::filesystem::remove("ran");
-        if (const pid_t shell = fork(); shell == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            execl("/bin/dash", "dash", "-c", "tool", nullptr);
-            _exit(127);
-        } else
-            waitpid(shell, nullptr, 0);
-        std::string dash_ran;
-        if (std::filesystem::exists("ran"))
-            dash_ran = read_when_there("ran");
-        std::filesystem::remove("ran");
-        platform::start_command("tool", 4);
-        // Without a tool found, the positive sign that the start is past: the next one has run.
-        std::string ran;
-        if (dash_ran.empty()) {
-            setenv("PATH", old_path.c_str(), 1);
-            platform::start_command(("sh -c 'echo done > " + here + "/after'").c_str(), 4);
-            EXPECT_EQ(read_when_there("after"), "done\n");
-            std::filesystem::remove("after");
-            if (std::filesystem::exists("ran"))
-                ran = read_when_there("ran");
-        } else
-            ran = read_when_there("ran");
-        EXPECT_EQ(ran, dash_ran) << "PATH=" << form.value.substr(0, 80);
+        const WhatRan ran = form.as_another_user ? what_they_run_as_another_user(here, old_path)
+                                                 : what_dash_and_the_launcher_run(here, old_path);
+        EXPECT_EQ(ran.launcher, ran.dash) << "PATH=" << form.value.substr(0, 80);
+        // Each of these was meant to reach a tool that runs; the empty forms, none.
+        if (form.value.find(bin) != std::string::npos || form.value.find(other) != std::string::npos) {
+            EXPECT_NE(ran.dash.find("done"), std::string::npos) << "dash ran no tool";
+        }
     }
+    close(writer);
     setenv("PATH", old_path.c_str(), 1);
 }
 
