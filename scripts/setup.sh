@@ -190,6 +190,48 @@ fi
 suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$suite" ] || { echo "setup: /etc/os-release names no VERSION_CODENAME" >&2; exit 1; }
 
+# A source package of the suite, unpacked in a folder <name>-<upstream version> of work as
+# dpkg-source would: the upstream tarball, Debian's tarball in it, then Debian's patches in order.
+# Not by `apt-get source`: the archive may leave out a package's .dsc while serving its tarballs
+# (trixie's index names libjpeg-turbo_2.1.5-4.dsc, which deb.debian.org answers with a 404), and
+# apt-get then fetches nothing. Each tarball is checked against the index's SHA-256, as apt-get
+# checks it; the index itself is signed.
+#   fetch_source <source package> <work folder>
+fetch_source() {
+  local package=$1 work=$2 listing uri name size hash upstream="" debian="" log=$logs/apt-get-source.log
+  if ! listing=$(apt-get source --print-uris -qq "$package" 2>"$log"); then
+    echo "setup: the index names no source of $package (is a deb-src line for $suite reachable?):" >&2
+    tail -n 20 "$log" >&2
+    exit 1
+  fi
+  while read -r uri name size hash; do
+    case $name in *.dsc) continue ;; *.orig.tar.*) upstream=$name ;; *.debian.tar.*) debian=$name ;; esac
+    if ! as_root /usr/lib/apt/apt-helper -qq download-file "${uri//\'/}" "$work/$name" "$hash" >>"$log" 2>&1; then
+      echo "setup: $name could not be fetched from ${uri//\'/}:" >&2
+      tail -n 20 "$log" >&2
+      exit 1
+    fi
+  done <<<"$listing"
+  [ -n "$upstream" ] && [ -n "$debian" ] ||
+    { echo "setup: $package is not a 3.0 (quilt) source package:" >&2; echo "$listing" >&2; exit 1; }
+  local version=${upstream#"$package"_}
+  local tree=$work/$package-${version%.orig.tar.*}
+  as_root rm -rf "$tree" "$tree.new"
+  as_root mkdir "$tree.new"
+  as_root tar -xf "$work/$upstream" -C "$tree.new" --strip-components=1
+  as_root tar -xf "$work/$debian" -C "$tree.new"
+  local patch
+  if [ -f "$tree.new/debian/patches/series" ]; then
+    while read -r patch _; do
+      case $patch in '' | '#'*) continue ;; esac
+      as_root patch -s -d "$tree.new" -p1 -i "debian/patches/$patch" >>"$log" 2>&1 ||
+        { echo "setup: Debian's patch $patch of $package does not apply:" >&2; tail -n 20 "$log" >&2; exit 1; }
+    done <"$tree.new/debian/patches/series"
+  fi
+  as_root mv "$tree.new" "$tree"
+  as_root rm -f "$work/$upstream" "$work/$debian"
+}
+
 # Debian's own source package of libjpeg-turbo, built static with its SIMD code for each mingw target.
 build_libjpeg() {
   local triplet=$1 prefix=$deps/$1
@@ -223,11 +265,7 @@ build_libjpeg() {
         as_root tee /etc/apt/sources.list.d/vortelin-src.sources >/dev/null
       apt_get update -qq
     fi
-    if ! (cd "$work" && as_root apt-get source -qq libjpeg-turbo >"$logs/apt-get-source.log" 2>&1); then
-      echo "setup: 'apt-get source libjpeg-turbo' failed (is a deb-src line for $suite reachable?):" >&2
-      tail -n 20 "$logs/apt-get-source.log" >&2
-      exit 1
-    fi
+    fetch_source libjpeg-turbo "$work"
   fi
   local src
   src=$(ls -d "$work"/libjpeg-turbo-*/ | head -n 1)
