@@ -309,10 +309,34 @@ def error_report(message, hold_file=False):
 
 def dpi_120(t):
     """At 120 dpi the window is scaled by the digit's height, the picture is not: it sits at its
-    natural size at the top left, and the button face shows right of and below it."""
+    natural size at the top left, and the button face shows right of and below it. Windows from
+    8.1 on (Vista and 7 above 120 dpi only), and Wine from 10 on, do otherwise for a program whose
+    manifest says it is not DPI-aware, as ours says: the program sees 96 dpi, and the system
+    stretches its window by 120/96 as a whole, the picture with it; that is accepted too."""
     splash = t.start_splash()
-    t.backend.check_scaled_size(t, splash)
-    expect_unscaled_picture(t, splash, decoded_picture(t.picture))
+    w = splash.window
+    stretched = (t.width * 120 // 96, CLIENT_HEIGHT * 120 // 96)
+    if w.size == stretched:
+        log("the system stretches the 96-dpi window")
+        if (w.x, w.y) != ((1024 - w.width) // 2, (768 - w.height) // 2):
+            raise Failure(f"splash at {w}, not centred")
+        expected = decoded_picture(t.picture).crop(0, 0, t.width, CLIENT_HEIGHT).stretched(*stretched)
+        # The stretch's filter is the system's: close to ImageMagick's, not equal to it.
+        seen = {}
+
+        def close_enough():
+            seen["shot"] = t.display.screenshot(w)
+            seen["difference"] = seen["shot"].mean_difference(expected)
+            return seen["difference"] < 8
+        try:
+            wait_for("the stretched picture", close_enough, timeout=10)
+        except Failure:
+            seen["shot"].save_png(t.work / "seen.png")
+            raise Failure(f"the window is not the picture stretched (mean difference {seen['difference']:.1f})")
+        log(f"the picture stretched, mean difference {seen['difference']:.1f}")
+    else:
+        t.backend.check_scaled_size(t, splash)
+        expect_unscaled_picture(t, splash, decoded_picture(t.picture))
     splash.close()
 
 
