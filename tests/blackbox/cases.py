@@ -25,7 +25,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from backends import ENDED, RECORD, SHOW_STATE, TITLE_PATTERN, check_report_pixels
-from desktop import Failure, Screen, Skip, decoded_picture, expect_picture_soon, log, scaled, wait_for
+from desktop import Failure, Rect, Screen, Skip, decoded_picture, expect_picture_soon, log, scaled, wait_for
 
 # What tells the deliverables apart: the launch file's name and the client width.
 PROGRAMS = {"vortelin-start": ("vortelin.ini", 350), "sarvonik-start": ("sarvonik.ini", 349)}
@@ -182,6 +182,23 @@ def placement(expected):
         expect_placed(splash, *expected(t.width))
         splash.close()
     return run
+
+
+def small_screen(t):
+    """On a 320x200 screen the window keeps its size and its place at the top left: the picture
+    is neither shrunk nor moved, and the screen shows its top left corner. Wine from 10 on cuts
+    its X window to the screen while the window keeps its full size on the Windows side (its
+    GetWindowRect); what shows is the same."""
+    splash = t.start_splash()
+    screen, w = t.display.screen, splash.window
+    if t.backend.name == "wine" and (w.x, w.y, w.width, w.height) == (0, 0, screen.width, screen.height):
+        log("Wine's X window is cut to the screen")
+    else:
+        expect_placed(splash, 0, 0, t.width, CLIENT_HEIGHT)
+    expected = decoded_picture(t.picture).crop(0, 0, min(t.width, screen.width), min(CLIENT_HEIGHT, screen.height))
+    expect_picture_soon("splash", lambda: t.display.screenshot(
+        Rect(w.id, w.x, w.y, expected.width, expected.height)), expected, t.work)
+    splash.close()
 
 
 def launch(t):
@@ -923,7 +940,7 @@ CASES = [
          reason="a start on Linux returns once the program is executed: no readiness for input to wait for"),
     Case("missing_file", error_report("File not found."), programs=BOTH),
     Case("file_in_use", error_report("I/O error 32.", hold_file=True), programs=ONE),
-    Case("placement.small_screen", placement(layout(0, 0)), screen=Screen(320, 200), programs=ONE),
+    Case("placement.small_screen", small_screen, screen=Screen(320, 200), programs=ONE),
     Case("placement.primary_left", placement(layout(lambda w: (1280 - w) // 2, 387)),
          screen=Screen(2560, 1024, heads=TWO_SIDE_BY_SIDE), programs=ONE),
     Case("placement.primary_right", placement(layout(lambda w: 1280 + (1280 - w) // 2, 387)),
