@@ -78,15 +78,22 @@ def main(argv):
             *build_steps("win64", jobs),
             *build_steps("win32", jobs, "-DVORTELIN_RUN_UNDER_WINE=OFF"),
         ]
-        times = {}
+        times, failed = {}, []
         for what, command, options in steps:
             seconds = step(root, what, command, **options)
             if what == "setup":
                 build_in_root.keep_downloads(cache, debs)
             if seconds is None:
-                return 1
-            times[what] = seconds
+                failed.append(what)
+                # A build's failing tests leave the other build to be made and tested.
+                if not what.startswith("test "):
+                    break
+            else:
+                times[what] = seconds
         log(f"{args.suite} Windows builds: " + ", ".join(f"{what} {seconds:.0f} s" for what, seconds in times.items()))
+        if failed:
+            log(f"failed: {', '.join(failed)}")
+            return 1
         return 0
     finally:
         build_in_root.keep_logs(root, Path(args.scratch) / f"logs-windows-{args.suite}", presets)
