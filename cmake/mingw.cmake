@@ -1,11 +1,25 @@
 # Shared by the mingw-w64 toolchain files, which set `triplet`, CMAKE_SYSTEM_PROCESSOR,
 # VORTELIN_WINDOWS_FLOOR and VORTELIN_WINDOWS_NT_VERSION first.
-# The compilers of the win32 thread model: their C++ runtime needs no thread library. The
-# posix model's winpthread imports GetTickCount64, which Windows XP lacks, and took 26 KB
-# of the 32-bit executable.
+# The thread model whose runtime imports nothing newer than Windows XP. Up to GCC 12 that is
+# the win32 model, whose C++ runtime needs no thread library (Debian 12's posix model links
+# mingw-w64 10's winpthread, which imports GetTickCount64 and took 26 KB of the 32-bit
+# executable). From GCC 13 on, the win32 model's threads are built on Vista's API: libgcc's
+# gthr-win32.o, which libstdc++'s exception pool and static-local guards call, imports
+# GetThreadId, and its gthr-win32-cond.o InitializeConditionVariable and the other condition
+# variable calls. The posix model's winpthread of mingw-w64 12 (Debian 13) keeps to XP's API.
+# scripts/setup.sh installs both models and decides the same way.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_C_COMPILER ${triplet}-gcc-win32)
-set(CMAKE_CXX_COMPILER ${triplet}-g++-win32)
+execute_process(COMMAND ${triplet}-gcc-win32 -dumpversion OUTPUT_VARIABLE gcc_version
+                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+# Debian's compilers say "12-win32".
+string(REGEX MATCH "^[0-9]+" gcc_version "${gcc_version}")
+if(gcc_version VERSION_LESS 13)
+  set(VORTELIN_MINGW_THREADS win32)
+else()
+  set(VORTELIN_MINGW_THREADS posix)
+endif()
+set(CMAKE_C_COMPILER ${triplet}-gcc-${VORTELIN_MINGW_THREADS})
+set(CMAKE_CXX_COMPILER ${triplet}-g++-${VORTELIN_MINGW_THREADS})
 set(CMAKE_RC_COMPILER ${triplet}-windres)
 set(CMAKE_ASM_NASM_COMPILER nasm)
 # The oldest Windows the build runs on, as its NT version in the PE header. The loader refuses

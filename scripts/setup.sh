@@ -6,6 +6,8 @@
 #   bash scripts/setup.sh desktop the native Linux build and the desktops of its black-box rows
 #                                 labelled desktop (window managers, Wayland compositors)
 #   bash scripts/setup.sh arm64   also the arm64 Linux build (preset linux-arm64) and its tests under qemu
+#   bash scripts/setup.sh windows the native Linux build and the two Windows builds, with the win64
+#                                 build's tests under the 64-bit Wine (no 32-bit Wine)
 #   bash scripts/setup.sh         everything: also the two Windows builds and all the tests
 #
 # What is already there is skipped, so running it again costs a few seconds. The Debian 11
@@ -16,8 +18,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 deps=${VORTELIN_DEPS:-/opt/vortelin-deps}
 part=${1:-all}
 case $part in
-  linux | dist | desktop | arm64 | all) ;;
-  *) echo "usage: setup.sh [linux|dist|desktop|arm64|all]" >&2; exit 2 ;;
+  linux | dist | desktop | arm64 | windows | all) ;;
+  *) echo "usage: setup.sh [linux|dist|desktop|arm64|windows|all]" >&2; exit 2 ;;
 esac
 
 # The Linux build with its unit tests, its packages' icons, and the demo on a private Xvfb.
@@ -42,12 +44,12 @@ dist_packages=(clang debootstrap)
 # user-mode emulation, which runs the arm64 programs here and debootstrap's second stage.
 # LLVM's strip for the packages' aarch64 programs (package llvm).
 arm64_packages=(lld llvm qemu-user-static binfmt-support)
-# The thread model of the mingw-w64 compilers that cmake/mingw.cmake names. The libraries
-# below record it, and are built again when it changes.
-mingw_threads=win32
-# The two Windows builds and every test.
+# The two Windows builds and every test. The mingw-w64 compilers of both thread models:
+# cmake/mingw.cmake takes the one whose runtime keeps to Windows XP's API, which depends on
+# the release's GCC.
 test_packages=(
-  g++-mingw-w64-x86-64-$mingw_threads g++-mingw-w64-i686-$mingw_threads binutils-mingw-w64
+  g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  binutils-mingw-w64
   nasm
   wine64 xserver-xephyr
   qemu-user-static binfmt-support
@@ -58,11 +60,11 @@ test_packages=(
 packages=("${linux_packages[@]}")
 case $part in dist | arm64 | all) packages+=("${dist_packages[@]}") ;; esac
 case $part in arm64 | all) packages+=("${arm64_packages[@]}") ;; esac
-[ "$part" = all ] && packages+=("${test_packages[@]}")
+case $part in windows | all) packages+=("${test_packages[@]}") ;; esac
 # The Windows builds' launch-line cases: Wine in a Czech locale (Windows-1250 as the ANSI code
 # page), which the harness compiles with localedef from this package's sources.
 windows_locale_packages=(locales)
-[ "$part" = all ] && packages+=("${windows_locale_packages[@]}")
+case $part in windows | all) packages+=("${windows_locale_packages[@]}") ;; esac
 
 # The desktops of the black-box rows labelled desktop (tests/blackbox/desktops.py): window
 # managers for an Xvfb, Wayland compositors with their Xwayland, and what the rows drive them
@@ -153,12 +155,14 @@ register_aarch64() {
   fi
 }
 
-if [ "$part" != arm64 ]; then
+if [ "$part" = dist ] || [ "$part" = all ]; then
   make_sysroot "$deps/sysroot-bullseye" "bullseye ${sysroot_packages[*]}" "${sysroot_packages[@]}"
 fi
 [ "$part" = dist ] && exit 0
 # Without the emulation the full setup goes on; the test command then says it skips linux-arm64.
-if register_aarch64; then
+if [ "$part" = windows ]; then
+  :
+elif register_aarch64; then
   make_sysroot "$deps/sysroot-bullseye-arm64" "bullseye arm64 ${arm64_sysroot_packages[*]}" --arch=arm64 \
     "${arm64_sysroot_packages[@]}"
 elif [ "$part" = arm64 ]; then
@@ -167,7 +171,7 @@ fi
 [ "$part" = arm64 ] && exit 0
 
 # The 32-bit deliverable's tests run under Debian's 32-bit Wine, from the i386 architecture.
-if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'ok installed'; then
+if [ "$part" = all ] && ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'ok installed'; then
   echo "setup: installing wine32:i386"
   dpkg --print-foreign-architectures | grep -qx i386 || as_root dpkg --add-architecture i386
   apt_get update -qq
@@ -178,7 +182,8 @@ fi
 # Where the kernel runs 64-bit code only, the 32-bit Wine, and with it the deliverable's tests,
 # runs under qemu's i386 emulation, registered with the kernel here.
 wine_py=$here/tests/blackbox/wine.py
-if ! python3 "$wine_py" check-i386 >/dev/null && ! python3 "$wine_py" check-i386-emulation >/dev/null; then
+if [ "$part" = all ] && ! python3 "$wine_py" check-i386 >/dev/null &&
+   ! python3 "$wine_py" check-i386-emulation >/dev/null; then
   bash "$here/scripts/i386-emulation.sh" on || true
   if emulator=$(python3 "$wine_py" check-i386-emulation); then
     echo "setup: this kernel runs 64-bit code only; 32-bit x86 programs now run under $emulator"
@@ -190,6 +195,48 @@ fi
 # The source package is fetched from the suite this machine runs.
 suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$suite" ] || { echo "setup: /etc/os-release names no VERSION_CODENAME" >&2; exit 1; }
+
+# A source package of the suite, unpacked in a folder <name>-<upstream version> of work as
+# dpkg-source would: the upstream tarball, Debian's tarball in it, then Debian's patches in order.
+# Not by `apt-get source`: the archive may leave out a package's .dsc while serving its tarballs
+# (trixie's index names libjpeg-turbo_2.1.5-4.dsc, which deb.debian.org answers with a 404), and
+# apt-get then fetches nothing. Each tarball is checked against the index's SHA-256, as apt-get
+# checks it; the index itself is signed.
+#   fetch_source <source package> <work folder>
+fetch_source() {
+  local package=$1 work=$2 listing uri name size hash upstream="" debian="" log=$logs/apt-get-source.log
+  if ! listing=$(apt-get source --print-uris -qq "$package" 2>"$log"); then
+    echo "setup: the index names no source of $package (is a deb-src line for $suite reachable?):" >&2
+    tail -n 20 "$log" >&2
+    exit 1
+  fi
+  while read -r uri name size hash; do
+    case $name in *.dsc) continue ;; *.orig.tar.*) upstream=$name ;; *.debian.tar.*) debian=$name ;; esac
+    if ! as_root /usr/lib/apt/apt-helper -qq download-file "${uri//\'/}" "$work/$name" "$hash" >>"$log" 2>&1; then
+      echo "setup: $name could not be fetched from ${uri//\'/}:" >&2
+      tail -n 20 "$log" >&2
+      exit 1
+    fi
+  done <<<"$listing"
+  [ -n "$upstream" ] && [ -n "$debian" ] ||
+    { echo "setup: $package is not a 3.0 (quilt) source package:" >&2; echo "$listing" >&2; exit 1; }
+  local version=${upstream#"$package"_}
+  local tree=$work/$package-${version%.orig.tar.*}
+  as_root rm -rf "$tree" "$tree.new"
+  as_root mkdir "$tree.new"
+  as_root tar -xf "$work/$upstream" -C "$tree.new" --strip-components=1
+  as_root tar -xf "$work/$debian" -C "$tree.new"
+  local patch
+  if [ -f "$tree.new/debian/patches/series" ]; then
+    while read -r patch _; do
+      case $patch in '' | '#'*) continue ;; esac
+      as_root patch -s -d "$tree.new" -p1 -i "debian/patches/$patch" >>"$log" 2>&1 ||
+        { echo "setup: Debian's patch $patch of $package does not apply:" >&2; tail -n 20 "$log" >&2; exit 1; }
+    done <"$tree.new/debian/patches/series"
+  fi
+  as_root mv "$tree.new" "$tree"
+  as_root rm -f "$work/$upstream" "$work/$debian"
+}
 
 # Debian's own source package of libjpeg-turbo, built static with its SIMD code for each mingw target.
 build_libjpeg() {
@@ -224,11 +271,7 @@ build_libjpeg() {
         as_root tee /etc/apt/sources.list.d/vortelin-src.sources >/dev/null
       apt_get update -qq
     fi
-    if ! (cd "$work" && as_root apt-get source -qq libjpeg-turbo >"$logs/apt-get-source.log" 2>&1); then
-      echo "setup: 'apt-get source libjpeg-turbo' failed (is a deb-src line for $suite reachable?):" >&2
-      tail -n 20 "$logs/apt-get-source.log" >&2
-      exit 1
-    fi
+    fetch_source libjpeg-turbo "$work"
   fi
   local src
   src=$(ls -d "$work"/libjpeg-turbo-*/ | head -n 1)
@@ -275,6 +318,11 @@ build_gtest() {
   as_root cmake --build "$deps/src/gtest-$triplet" --target install >>"$logs/gtest-$triplet.log" 2>&1
   echo "$record" | as_root tee "$prefix/lib/libgtest.options" >/dev/null
 }
+
+# The thread model cmake/mingw.cmake takes (see there). The libraries record it, and are built
+# again when it changes.
+mingw_threads=win32
+[ "$(i686-w64-mingw32-gcc-win32 -dumpversion | sed "s/[^0-9].*//")" -lt 13 ] || mingw_threads=posix
 
 [ -d "$deps/src" ] || as_root mkdir -p "$deps/src"
 for t in x86_64-w64-mingw32 i686-w64-mingw32; do

@@ -25,7 +25,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from backends import ENDED, RECORD, SHOW_STATE, TITLE_PATTERN, check_report_pixels
-from desktop import Failure, Screen, Skip, decoded_picture, expect_picture_soon, log, scaled, wait_for
+from desktop import Failure, Rect, Screen, Skip, decoded_picture, expect_picture_soon, log, scaled, wait_for
 
 # What tells the deliverables apart: the launch file's name and the client width.
 PROGRAMS = {"vortelin-start": ("vortelin.ini", 350), "sarvonik-start": ("sarvonik.ini", 349)}
@@ -184,6 +184,23 @@ def placement(expected):
     return run
 
 
+def small_screen(t):
+    """On a 320x200 screen the window keeps its size and its place at the top left: the picture
+    is neither shrunk nor moved, and the screen shows its top left corner. Wine from 10 on cuts
+    its X window to the screen while the window keeps its full size on the Windows side (its
+    GetWindowRect); what shows is the same."""
+    splash = t.start_splash()
+    screen, w = t.display.screen, splash.window
+    if t.backend.name == "wine" and (w.x, w.y, w.width, w.height) == (0, 0, screen.width, screen.height):
+        log("Wine's X window is cut to the screen")
+    else:
+        expect_placed(splash, 0, 0, t.width, CLIENT_HEIGHT)
+    expected = decoded_picture(t.picture).crop(0, 0, min(t.width, screen.width), min(CLIENT_HEIGHT, screen.height))
+    expect_picture_soon("splash", lambda: t.display.screenshot(
+        Rect(w.id, w.x, w.y, expected.width, expected.height)), expected, t.work)
+    splash.close()
+
+
 def launch(t):
     """A left click starts the first line of the program's own launch file once and ends the
     program with status 1; the other program's file beside it is not read. A double click acts
@@ -309,10 +326,34 @@ def error_report(message, hold_file=False):
 
 def dpi_120(t):
     """At 120 dpi the window is scaled by the digit's height, the picture is not: it sits at its
-    natural size at the top left, and the button face shows right of and below it."""
+    natural size at the top left, and the button face shows right of and below it. Windows from
+    8.1 on (Vista and 7 above 120 dpi only), and Wine from 10 on, do otherwise for a program whose
+    manifest says it is not DPI-aware, as ours says: the program sees 96 dpi, and the system
+    stretches its window by 120/96 as a whole, the picture with it; that is accepted too."""
     splash = t.start_splash()
-    t.backend.check_scaled_size(t, splash)
-    expect_unscaled_picture(t, splash, decoded_picture(t.picture))
+    w = splash.window
+    stretched = (t.width * 120 // 96, CLIENT_HEIGHT * 120 // 96)
+    if w.size == stretched:
+        log("the system stretches the 96-dpi window")
+        if (w.x, w.y) != ((1024 - w.width) // 2, (768 - w.height) // 2):
+            raise Failure(f"splash at {w}, not centred")
+        expected = decoded_picture(t.picture).crop(0, 0, t.width, CLIENT_HEIGHT).stretched(*stretched)
+        # The stretch's filter is the system's: close to ImageMagick's, not equal to it.
+        seen = {}
+
+        def close_enough():
+            seen["shot"] = t.display.screenshot(w)
+            seen["difference"] = seen["shot"].mean_difference(expected)
+            return seen["difference"] < 8
+        try:
+            wait_for("the stretched picture", close_enough, timeout=10)
+        except Failure:
+            seen["shot"].save_png(t.work / "seen.png")
+            raise Failure(f"the window is not the picture stretched (mean difference {seen['difference']:.1f})")
+        log(f"the picture stretched, mean difference {seen['difference']:.1f}")
+    else:
+        t.backend.check_scaled_size(t, splash)
+        expect_unscaled_picture(t, splash, decoded_picture(t.picture))
     splash.close()
 
 
@@ -1041,7 +1082,7 @@ CASES = [
          reason="a start on Linux returns once the program is executed: no readiness for input to wait for"),
     Case("missing_file", error_report("File not found."), programs=BOTH),
     Case("file_in_use", error_report("I/O error 32.", hold_file=True), programs=ONE),
-    Case("placement.small_screen", placement(layout(0, 0)), screen=Screen(320, 200), programs=ONE),
+    Case("placement.small_screen", small_screen, screen=Screen(320, 200), programs=ONE),
     Case("placement.primary_left", placement(layout(lambda w: (1280 - w) // 2, 387)),
          screen=Screen(2560, 1024, heads=TWO_SIDE_BY_SIDE), programs=ONE),
     Case("placement.primary_right", placement(layout(lambda w: 1280 + (1280 - w) // 2, 387)),

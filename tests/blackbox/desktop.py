@@ -144,6 +144,20 @@ class Image:
         a, b = self.pixels, other.pixels
         return sum(a[i:i + 3] != b[i:i + 3] for i in range(0, len(a), 3))
 
+    def stretched(self, width, height):
+        """Scaled to width x height, as a system stretches a window's pixels (ImageMagick's filter;
+        the system's differs a little)."""
+        header = f"P6\n{self.width} {self.height}\n255\n".encode()
+        scaled = subprocess.run(["convert", "ppm:-", "-resize", f"{width}x{height}!", "ppm:-"],
+                                input=header + self.pixels, capture_output=True, check=True).stdout
+        return Image.from_ppm(scaled)
+
+    def mean_difference(self, other):
+        """The mean difference of the channel values, 0 to 255; 255 for images of other sizes."""
+        if (self.width, self.height) != (other.width, other.height):
+            return 255
+        return sum(abs(a - b) for a, b in zip(self.pixels, other.pixels)) / len(self.pixels)
+
     def save_png(self, path):
         header = f"P6\n{self.width} {self.height}\n255\n".encode()
         subprocess.run(["convert", "ppm:-", str(path)], input=header + self.pixels, check=True)

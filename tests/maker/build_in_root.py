@@ -65,12 +65,14 @@ def keep_downloads(cache, debs):
             shutil.copy(deb, debs)
 
 
-def keep_logs(root, logs):
-    """CTest's log and the black-box cases' folders (their programs' output, screenshots of a
-    failure) outlive the root, in logs."""
+def keep_logs(root, logs, presets=("linux",)):
+    """The presets' build logs, CTest's logs and the black-box cases' folders (their programs'
+    output, screenshots of a failure) outlive the root, in logs."""
     shutil.rmtree(logs, ignore_errors=True)
     build = Path(root.host_path(TREE)) / "build"
-    for inside in ("linux-build.log", "linux/Testing/Temporary", "linux/tests/blackbox"):
+    kept = [inside for preset in presets
+            for inside in (f"{preset}-build.log", f"{preset}/Testing/Temporary", f"{preset}/tests/blackbox")]
+    for inside in kept:
         if (build / inside).exists():
             (logs / inside).parent.mkdir(parents=True, exist_ok=True)
             subprocess.run(["cp", "-a", str(build / inside), str(logs / inside)], check=False)
