@@ -6,7 +6,7 @@
 #include "text.h"
 #include "x11.h"
 
-#include <X11/keysym.h>
+#include <xcb/xproto.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +43,7 @@ private:
     void layout();
     void create(const char* caption);
     void paint();
-    void handle(XEvent& e);
+    void handle(const xcb_generic_event_t& e);
     void keep_place();
 
     std::string text_;  // UTF-8
@@ -51,15 +51,15 @@ private:
     Font& font_;
     platform::Window* owner_ = nullptr;
     ColorCells cells_;
-    ::Window id_ = 0;
-    GC gc_ = nullptr;
+    xcb_window_t id_ = 0;
+    xcb_gcontext_t gc_ = 0;
     std::vector<std::u32string> lines_;
     int width_ = 0, height_ = 0, icon_size_ = 0;
     int x_ = 0, y_ = 0;  // where the report's own area belongs, centred over the splash
     Rect icon_, text_area_, button_, button_strip_;
     bool pressed_ = false, done_ = false, focused_ = false, destroyed_ = false;
-    ::Window previous_focus_ = 0;
-    int previous_revert_ = RevertToParent;
+    xcb_window_t previous_focus_ = 0;
+    std::uint8_t previous_revert_ = XCB_INPUT_FOCUS_PARENT;
 };
 
 ErrorDialog::ErrorDialog(const char* text, const char* caption)
@@ -73,23 +73,28 @@ ErrorDialog::ErrorDialog(const char* text, const char* caption)
             owner_ = w;
     // The colormap of the window it belongs to, which is the one installed while it is up.
     cells_.colormap = owner_ ? owner_->cells.colormap : connection().default_colormap;
-    XGetInputFocus(display(), &previous_focus_, &previous_revert_);
+    xcb_generic_error_t* error = nullptr;
+    if (auto* focus = reply(xcb_get_input_focus_reply(xcb(), xcb_get_input_focus(xcb()), &error), error)) {
+        previous_focus_ = focus->focus;
+        previous_revert_ = focus->revert_to;
+        std::free(focus);
+    }
     layout();
     create(caption);
 }
 
 ErrorDialog::~ErrorDialog()
 {
-    Display* d = display();
+    xcb_connection_t* c = xcb();
     if (gc_)
-        XFreeGC(d, gc_);
+        xcb_free_gc(c, gc_);
     if (id_ && !destroyed_)
-        XDestroyWindow(d, id_);
+        xcb_destroy_window(c, id_);
     release_cells(cells_);
     // The window that had the focus may have gone meanwhile; the error that brings is ignored.
     if (focused_)
-        XSetInputFocus(d, previous_focus_, previous_revert_, CurrentTime);
-    XFlush(d);
+        xcb_set_input_focus(c, previous_revert_, previous_focus_, XCB_CURRENT_TIME);
+    xcb_flush(c);
 }
 
 void ErrorDialog::layout()
@@ -118,56 +123,53 @@ void ErrorDialog::layout()
 
 void ErrorDialog::create(const char* caption)
 {
-    Display* d = display();
+    xcb_connection_t* d = xcb();
     const Connection& c = connection();
     const Atoms& a = atoms();
 
     int x, y;
     if (owner_) {
-        ::Window child;
-        int ox = 0, oy = 0;
-        XTranslateCoordinates(d, owner_->id, c.root, 0, 0, &ox, &oy, &child);
-        x = ox + (owner_->width - width_) / 2;
-        y = oy + (owner_->height - height_) / 2;
+        Rect owner = root_position(owner_->id);
+        x = owner.left + (owner_->width - width_) / 2;
+        y = owner.top + (owner_->height - height_) / 2;
     } else {
         Rect m = primary_monitor();
         x = m.left + (m.width - width_) / 2;
         y = m.top + (m.height - height_) / 2;
     }
-    x = std::clamp(x, 0, std::max(0, DisplayWidth(d, c.screen) - width_));
-    y = std::clamp(y, 0, std::max(0, DisplayHeight(d, c.screen) - height_));
+    x = std::clamp(x, 0, std::max(0, c.screen->width_in_pixels - width_));
+    y = std::clamp(y, 0, std::max(0, c.screen->height_in_pixels - height_));
     x_ = x;
     y_ = y;
 
-    XSetWindowAttributes attributes{};
-    attributes.background_pixel = pixel_for(cells_, message_area);
-    // A thin frame of its own, for the screens without a window manager to frame it.
-    attributes.border_pixel = pixel_for(cells_, Color{128, 128, 128});
-    attributes.colormap = cells_.colormap;
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
-                            StructureNotifyMask;
-    id_ = XCreateWindow(d, c.root, x, y, width_, height_, 1, c.depth, InputOutput, c.visual,
-                        CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
-    XGCValues gc_values{};
-    gc_values.graphics_exposures = False;
-    gc_ = XCreateGC(d, id_, GCGraphicsExposures, &gc_values);
+    // In the order of their masks' bits: background, border, event mask, colormap. A thin
+    // frame of its own, for the screens without a window manager to frame it.
+    const std::uint32_t attributes[] = {
+        pixel_for(cells_, message_area), pixel_for(cells_, Color{128, 128, 128}),
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+            XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+        cells_.colormap};
+    id_ = xcb_generate_id(d);
+    xcb_create_window(d, static_cast<std::uint8_t>(c.depth), id_, c.root, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width_),
+                      static_cast<std::uint16_t>(height_), 1, XCB_WINDOW_CLASS_INPUT_OUTPUT, c.visual->visual_id,
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, attributes);
+    gc_ = xcb_generate_id(d);
+    const std::uint32_t no_exposures = 0;
+    xcb_create_gc(d, gc_, id_, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
 
-    set_top_level_properties(id_, caption, width_, height_);
-    set_fixed_size(id_, width_, height_, x, y, true);
+    set_top_level_properties(id_, caption);
+    set_fixed_size(id_, width_, height_, x, y);
     set_window_manager_functions(id_, MWM_FUNC_MOVE | MWM_FUNC_CLOSE, true);
     if (owner_)
-        XSetTransientForHint(d, id_, owner_->id);
+        set_property(id_, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner_->id);
     const LaterAtoms& later = later_atoms();
-    Atom type = later.net_wm_window_type_dialog, state = later.net_wm_state_modal;
-    XChangeProperty(d, id_, a.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&type), 1);
-    XChangeProperty(d, id_, later.net_wm_state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&state), 1);
-    XChangeProperty(d, id_, later.message_box_text, a.utf8_string, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(text_.data()), static_cast<int>(text_.size()));
+    set_property(id_, a.net_wm_window_type, XCB_ATOM_ATOM, 32, 1, &later.net_wm_window_type_dialog);
+    set_property(id_, later.net_wm_state, XCB_ATOM_ATOM, 32, 1, &later.net_wm_state_modal);
+    set_property(id_, later.message_box_text, a.utf8_string, 8, text_.size(), text_.data());
 
-    XMapWindow(d, id_);
-    XFlush(d);
+    xcb_map_window(d, id_);
+    xcb_flush(d);
 }
 
 void ErrorDialog::paint()
@@ -202,57 +204,61 @@ void ErrorDialog::paint()
 // once the window is up, only where it is not already there (within its border's width).
 void ErrorDialog::keep_place()
 {
-    Display* d = display();
-    ::Window child;
-    int x = 0, y = 0;
-    XTranslateCoordinates(d, id_, connection().root, 0, 0, &x, &y, &child);
-    if (std::abs(x - x_) > 1 || std::abs(y - y_) > 1)
-        XMoveWindow(d, id_, x_, y_);
+    Rect place = root_position(id_);
+    if (std::abs(place.left - x_) > 1 || std::abs(place.top - y_) > 1) {
+        const std::uint32_t position[] = {static_cast<std::uint32_t>(x_), static_cast<std::uint32_t>(y_)};
+        xcb_configure_window(xcb(), id_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+    }
 }
 
-void ErrorDialog::handle(XEvent& e)
+void ErrorDialog::handle(const xcb_generic_event_t& event)
 {
-    switch (e.type) {
-    case Expose:
-        if (e.xexpose.count == 0)
+    // The keysyms of Return, keypad Enter, space and Escape (X11/keysymdef.h).
+    constexpr xcb_keysym_t return_key = 0xff0d, keypad_enter = 0xff8d, space = 0x20, escape = 0xff1b;
+    const auto& button = reinterpret_cast<const xcb_button_press_event_t&>(event);
+    switch (event.response_type & 0x7F) {
+    case XCB_EXPOSE:
+        if (reinterpret_cast<const xcb_expose_event_t&>(event).count == 0)
             paint();
         break;
-    case MapNotify:
+    case XCB_MAP_NOTIFY:
         keep_place();
         // Keys must reach the dialog wherever the pointer is.
-        XSetInputFocus(display(), id_, RevertToParent, CurrentTime);
+        xcb_set_input_focus(xcb(), XCB_INPUT_FOCUS_PARENT, id_, XCB_CURRENT_TIME);
         focused_ = true;
         break;
-    case DestroyNotify:
+    case XCB_DESTROY_NOTIFY:
         // Destroyed by another client: there is nothing left to dismiss.
         destroyed_ = done_ = true;
         break;
-    case KeyPress: {
-        KeySym key = XLookupKeysym(&e.xkey, 0);
-        if (key == XK_Return || key == XK_KP_Enter || key == XK_space || key == XK_Escape)
+    case XCB_KEY_PRESS: {
+        xcb_keysym_t key = keysym_of(reinterpret_cast<const xcb_key_press_event_t&>(event).detail);
+        if (key == return_key || key == keypad_enter || key == space || key == escape)
             done_ = true;
         break;
     }
-    case ButtonPress:
-        if (e.xbutton.button == Button1 && inside(button_, e.xbutton.x, e.xbutton.y)) {
+    case XCB_BUTTON_PRESS:
+        if (button.detail == 1 && inside(button_, button.event_x, button.event_y)) {
             pressed_ = true;
             paint();
         }
         break;
-    case ButtonRelease:
-        if (e.xbutton.button == Button1 && pressed_) {
+    case XCB_BUTTON_RELEASE:
+        if (button.detail == 1 && pressed_) {
             pressed_ = false;
-            if (inside(button_, e.xbutton.x, e.xbutton.y))
+            if (inside(button_, button.event_x, button.event_y))
                 done_ = true;
             else
                 paint();
         }
         break;
-    case ClientMessage:
-        if (e.xclient.message_type == atoms().wm_protocols &&
-            static_cast<Atom>(e.xclient.data.l[0]) == atoms().wm_delete_window)
+    case XCB_CLIENT_MESSAGE: {
+        const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+        if (message.format == 32 && message.type == atoms().wm_protocols &&
+            message.data.data32[0] == atoms().wm_delete_window)
             done_ = true;
         break;
+    }
     default:
         break;
     }
@@ -261,15 +267,16 @@ void ErrorDialog::handle(XEvent& e)
 void ErrorDialog::run()
 {
     while (!done_) {
-        XEvent e;
-        XNextEvent(display(), &e);
-        if (e.xany.window == id_) {
-            handle(e);
+        xcb_generic_event_t* e = next_event();
+        const xcb_window_t window = event_window(*e);
+        if (window == id_) {
+            handle(*e);
         } else {
-            if (e.type == ButtonPress && find_window(e.xany.window))
-                bring_report_to_front(id_, e.xany.window, e.xbutton.time);
-            dispatch_during_modal_dialog(e);
+            if ((e->response_type & 0x7F) == XCB_BUTTON_PRESS && find_window(window))
+                bring_report_to_front(id_, window, reinterpret_cast<const xcb_button_press_event_t*>(e)->time);
+            dispatch_during_modal_dialog(*e);
         }
+        std::free(e);
         // The report belongs to its window: when that is destroyed, the report goes with it.
         if (owner_ && owner_->destroyed)
             done_ = true;

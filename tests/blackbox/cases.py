@@ -28,7 +28,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from backends import ENDED, RECORD, SHOW_STATE, TITLE_PATTERN, check_report_pixels
-from desktop import Failure, Screen, Skip, decoded_picture, expect_picture_soon, log, scaled, wait_for
+from desktop import Failure, Image, Screen, Skip, decoded_picture, expect_picture_soon, log, scaled, wait_for
 
 # What tells the deliverables apart: the launch file's name and the client width.
 PROGRAMS = {"vortelin-start": ("vortelin.ini", 350), "sarvonik-start": ("sarvonik.ini", 349)}
@@ -416,6 +416,30 @@ def eight_bit_error_report(t):
     check_report_pixels(t.display, box)
     splash.dismiss_report()
     splash.close()
+
+
+REFERENCE = Path(__file__).resolve().parent / "reference"
+
+
+def error_report_look(t):
+    """The error report looks, pixel for pixel, as it did when Xlib and Xft drew it (the pictures in
+    reference/, taken from that program): with the desktop's font, and in the X server's "fixed"
+    where no font library can be loaded (four descriptors)."""
+    font = subprocess.run(["fc-match", "-f", "%{file}", "DejaVu Sans,sans-serif:pixelsize=12"],
+                          capture_output=True, text=True).stdout
+    if not font.endswith("/DejaVuSans.ttf"):
+        raise Skip(f"the reference is set in DejaVu Sans; fontconfig gives {font or 'no font'} here")
+    for name, wrapper in (("error-report", ()), ("error-report-fixed-font", ["prlimit", "--nofile=4", "--"])):
+        log(f"-- {name}")
+        expected = subprocess.run(["convert", str(REFERENCE / f"{name}.png"), "ppm:-"], capture_output=True,
+                                  check=True).stdout
+        splash = t.start_splash(wrapper=wrapper)
+        splash.click(20, 20)
+        box = splash.wait_for_report()
+        expect_picture_soon(name, lambda: t.display.screenshot(box, through_window=True), Image.from_ppm(expected),
+                            t.work)
+        splash.dismiss_report()
+        splash.close()
 
 
 def direct_color(t):
@@ -930,6 +954,8 @@ CASES = [
     Case("eight_bit_120_dpi", eight_bit_120_dpi, screen=Screen(depth=8, dpi=120), programs=ONE, only="linux",
          reason=WINE_8_BIT),
     Case("eight_bit_error_report", eight_bit_error_report, screen=Screen(depth=8), programs=ONE),
+    Case("error_report_look", error_report_look, programs=ONE, only="linux",
+         reason="on Windows the error report is the system's message box"),
     Case("direct_color", direct_color, programs=ONE, only="linux", reason=DIRECT_COLOR,
          screen=Screen(xvfb_options=["-screen", "0", "1024x768x24", "-cc", "5"])),
     Case("direct_color_full", direct_color_full, programs=ONE, only="linux", reason=DIRECT_COLOR,
