@@ -116,8 +116,8 @@ void put_in_bands(xcb_drawable_t target, xcb_gcontext_t gc, const Rect& area, Pi
 
 }  // namespace
 
-void put_rgb(xcb_drawable_t target, xcb_gcontext_t gc, ColorCells& cells, const std::uint8_t* rgb, int width, int height,
-             int x, int y)
+void put_rgb(xcb_drawable_t target, xcb_gcontext_t gc, ColorCells& cells, const std::uint8_t* rgb, int width,
+             int height, int x, int y)
 {
     put_in_bands(target, gc, Rect{x, y, width, height}, [&](int px, int py) {
         const std::uint8_t* p = rgb + 3 * (std::size_t(py) * width + px);

@@ -16,10 +16,8 @@ void read_mapping()
     const xcb_setup_t* setup = connection().setup;
     const int count = setup->max_keycode - setup->min_keycode + 1;
     xcb_generic_error_t* error = nullptr;
-    auto* mapping = reply(xcb_get_keyboard_mapping_reply(
-                              xcb(), xcb_get_keyboard_mapping(xcb(), setup->min_keycode, static_cast<std::uint8_t>(count)),
-                              &error),
-                          error);
+    const auto cookie = xcb_get_keyboard_mapping(xcb(), setup->min_keycode, static_cast<std::uint8_t>(count));
+    auto* mapping = reply(xcb_get_keyboard_mapping_reply(xcb(), cookie, &error), error);
     keysyms.clear();
     keysyms_per_keycode = 0;
     if (mapping) {

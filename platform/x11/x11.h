@@ -214,7 +214,7 @@ void dispatch_during_modal_dialog(const xcb_generic_event_t& event);
 void bring_report_to_front(xcb_window_t report, xcb_window_t clicked, xcb_timestamp_t time);
 
 // Draws RGB pixels, rows top down, onto a drawable of the default visual.
-void put_rgb(xcb_drawable_t target, xcb_gcontext_t gc, ColorCells& cells, const std::uint8_t* rgb, int width, int height,
-             int x, int y);
+void put_rgb(xcb_drawable_t target, xcb_gcontext_t gc, ColorCells& cells, const std::uint8_t* rgb, int width,
+             int height, int x, int y);
 
 }  // namespace platform::x11

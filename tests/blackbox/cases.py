@@ -421,25 +421,25 @@ def eight_bit_error_report(t):
 REFERENCE = Path(__file__).resolve().parent / "reference"
 
 
-def error_report_look(t):
+def error_report_look(reference, wrapper=()):
     """The error report looks, pixel for pixel, as it did when Xlib and Xft drew it (the pictures in
-    reference/, taken from that program): with the desktop's font, and in the X server's "fixed"
+    reference/, taken from that program): in the desktop's font, and in the X server's "fixed"
     where no font library can be loaded (four descriptors)."""
-    font = subprocess.run(["fc-match", "-f", "%{file}", "DejaVu Sans,sans-serif:pixelsize=12"],
-                          capture_output=True, text=True).stdout
-    if not font.endswith("/DejaVuSans.ttf"):
-        raise Skip(f"the reference is set in DejaVu Sans; fontconfig gives {font or 'no font'} here")
-    for name, wrapper in (("error-report", ()), ("error-report-fixed-font", ["prlimit", "--nofile=4", "--"])):
-        log(f"-- {name}")
-        expected = subprocess.run(["convert", str(REFERENCE / f"{name}.png"), "ppm:-"], capture_output=True,
+    def run(t):
+        font = subprocess.run(["fc-match", "-f", "%{file}", "DejaVu Sans,sans-serif:pixelsize=12"],
+                              capture_output=True, text=True).stdout
+        if not wrapper and not font.endswith("/DejaVuSans.ttf"):
+            raise Skip(f"the reference is set in DejaVu Sans; fontconfig gives {font or 'no font'} here")
+        expected = subprocess.run(["convert", str(REFERENCE / f"{reference}.png"), "ppm:-"], capture_output=True,
                                   check=True).stdout
         splash = t.start_splash(wrapper=wrapper)
         splash.click(20, 20)
         box = splash.wait_for_report()
-        expect_picture_soon(name, lambda: t.display.screenshot(box, through_window=True), Image.from_ppm(expected),
-                            t.work)
+        expect_picture_soon(reference, lambda: t.display.screenshot(box, through_window=True),
+                            Image.from_ppm(expected), t.work)
         splash.dismiss_report()
         splash.close()
+    return run
 
 
 def direct_color(t):
@@ -918,6 +918,8 @@ WINE_8_BIT = ("Wine shows an 8-bit screen, but maps every window to the few stat
 WINE_X11 = "under Wine the X server and its windows are Wine's own business, not the program's"
 XVFB_VARIANTS = "the X server's own Xinerama screens and a server without RandR are read by the X11 backend only"
 ANSI_CODE_PAGE = "code pages are Windows'; on Linux the line's bytes go to the system as they stand"
+FEW_DESCRIPTORS_SANITIZED = ("the sanitizers' runtime needs descriptors of its own (a pipe to probe memory) "
+                             "and reports false faults without them")
 DIRECT_COLOR = "a DirectColor default visual is the X11 backend's to draw on; Wine chooses its own"
 
 CASES = [
@@ -954,8 +956,12 @@ CASES = [
     Case("eight_bit_120_dpi", eight_bit_120_dpi, screen=Screen(depth=8, dpi=120), programs=ONE, only="linux",
          reason=WINE_8_BIT),
     Case("eight_bit_error_report", eight_bit_error_report, screen=Screen(depth=8), programs=ONE),
-    Case("error_report_look", error_report_look, programs=ONE, only="linux",
+    Case("error_report_look", error_report_look("error-report"), programs=ONE, only="linux",
          reason="on Windows the error report is the system's message box"),
+    Case("error_report_look.fixed_font",
+         error_report_look("error-report-fixed-font", ["prlimit", "--nofile=4", "--"]), programs=ONE,
+         only="linux", reason="on Windows the error report is the system's message box",
+         not_sanitized=FEW_DESCRIPTORS_SANITIZED),
     Case("direct_color", direct_color, programs=ONE, only="linux", reason=DIRECT_COLOR,
          screen=Screen(xvfb_options=["-screen", "0", "1024x768x24", "-cc", "5"])),
     Case("direct_color_full", direct_color_full, programs=ONE, only="linux", reason=DIRECT_COLOR,
@@ -999,8 +1005,7 @@ CASES = [
          reason="/proc and close_range are Linux's", not_under_qemu=NO_FILTERS),
     Case("few_descriptors", few_descriptors, programs=ONE, only="linux",
          reason="Wine needs more than four descriptors to start at all",
-         not_sanitized="the sanitizers' runtime needs descriptors of its own (a pipe to probe memory) "
-                       "and reports false faults without them"),
+         not_sanitized=FEW_DESCRIPTORS_SANITIZED),
 ]
 
 # The same program under the desktops people use (desktops.py), labelled desktop.
