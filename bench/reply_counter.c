@@ -7,7 +7,7 @@
  * is a round trip to the server only when its answer has not come in yet: then libxcb polls
  * the connection, which the counter sees too. Each wait appends one record to FILE, and so
  * does the program's first request to map a window (the picture cannot be on screen before
- * it). Without the variable nothing is written.
+ * it), through Xlib or libxcb. Without the variable nothing is written.
  */
 
 #define _GNU_SOURCE
@@ -104,3 +104,24 @@ WAIT_WRAPPER(xcb_wait_for_reply64, uint64_t)
 
 MAP_WRAPPER(XMapWindow)
 MAP_WRAPPER(XMapRaised)
+
+/* libxcb's map requests; Xlib's do not go through them. */
+typedef struct {
+    unsigned int sequence;
+} xcb_void_cookie_t;
+
+#define XCB_MAP_WRAPPER(name)                                                                 \
+    xcb_void_cookie_t name(xcb_connection_t* c, uint32_t w)                                   \
+    {                                                                                         \
+        static xcb_void_cookie_t (*next)(xcb_connection_t*, uint32_t);                        \
+        if (!next)                                                                            \
+            next = (xcb_void_cookie_t(*)(xcb_connection_t*, uint32_t))next_function(#name);   \
+        if (!map_recorded) {                                                                  \
+            map_recorded = 1;                                                                 \
+            record(REPLY_RECORD_MAP, now_ns());                                               \
+        }                                                                                     \
+        return next(c, w);                                                                    \
+    }
+
+XCB_MAP_WRAPPER(xcb_map_window)
+XCB_MAP_WRAPPER(xcb_map_window_checked)

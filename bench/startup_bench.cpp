@@ -15,19 +15,23 @@
 //   replies waited for before the map, and the round trips among them (reply_counter.so,
 //                                 preloaded into the warm-up run only, so that the timed runs
 //                                 carry nothing of it)
-// Each figure comes three ways: on the local server; over a relay on 127.0.0.1 that holds
-// each direction of the contestant's X connection back by 10 ms, as a remote X link would
-// (--relay-ms, 0 for none); and cold, with the contestant's files (its executable, the
-// libraries it mapped in the warm-up run, the picture it reads) put out of the page cache
+//   libraries                    (shared objects mapped once the picture is up, in the warm-up run)
+// Each figure comes several ways: on the local server; over relays on 127.0.0.1 that hold each
+// direction of the contestant's X connection back by 10 and by 50 ms, as remote X links would
+// (--relay-ms MS[,MS...], 0 for none); and cold, with the contestant's files (its executable,
+// the libraries it mapped in the warm-up run, the picture it reads) put out of the page cache
 // before each run, as after a reboot (--no-cold to leave it out). Pages that other processes
 // have mapped (the C library) stay in the cache, as they would on a desktop.
 // Contestants run interleaved (A B C, A B C ...) after a warm-up round; the table shows medians,
 // the interquartile range and the ratio to the bare reference.
 //
-//   startup_bench [--rounds N] [--relay-ms MS] [--no-cold] PICTURE BARE_PROGRAM LAUNCHER...
+//   startup_bench [--rounds N] [--relay-ms MS[,MS...]] [--no-cold] PICTURE BARE_PROGRAM LAUNCHER...
 //
 // Each LAUNCHER is the path of a splash launcher, optionally as label=path; it runs in a scratch
 // folder whose launch file (the program's name up to "-start", plus ".ini") names /bin/true.
+// Every program runs as the packages ship it, stripped (a copy made with strip in the scratch
+// folder): a cold start reads the whole file, and debug information is no part of what users
+// load. bare_xcb, beside this program, runs as the second floor: bare's work through libxcb.
 // feh runs too when it is installed, quitting on a left click through a buttons file.
 
 #include <cstdio>  // before jpeglib.h, which uses FILE
@@ -523,26 +527,61 @@ std::string ini_name(const fs::path& program)
     return (dash == std::string::npos ? name : name.substr(0, dash)) + ".ini";
 }
 
+// The shared objects among the files a process had mapped, the benchmark's own counter left out.
+int libraries(const std::set<std::string>& files)
+{
+    int count = 0;
+    for (const std::string& f : files)
+        if (f.find(".so") != std::string::npos && f.find("reply_counter") == std::string::npos)
+            ++count;
+    return count;
+}
+
+// A stripped copy of the program, in a folder of its own under `into`, with the same name.
+std::string stripped(const fs::path& program, const fs::path& into)
+{
+    fs::create_directories(into);
+    const fs::path copy = into / program.filename();
+    const char* argv[] = {"strip", "--strip-all", "-o", copy.c_str(), program.c_str(), nullptr};
+    pid_t pid;
+    int status = 0;
+    if (posix_spawnp(&pid, "strip", nullptr, nullptr, const_cast<char**>(argv), environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail("cannot strip " + program.string());
+    return copy.string();
+}
+
+std::vector<double> relay_delays(const char* list)
+{
+    std::vector<double> delays;
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ','))
+        if (double ms = std::atof(item.c_str()); ms > 0)
+            delays.push_back(ms);
+    return delays;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int rounds = 20;
-    double relay_ms = 10;
+    std::vector<double> delays = {10, 50};
     bool cold = true;
     int i = 1;
     for (; i < argc; ++i) {
         if (i + 1 < argc && std::strcmp(argv[i], "--rounds") == 0)
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (i + 1 < argc && std::strcmp(argv[i], "--relay-ms") == 0)
-            relay_ms = std::max(0.0, std::atof(argv[++i]));
+            delays = relay_delays(argv[++i]);
         else if (std::strcmp(argv[i], "--no-cold") == 0)
             cold = false;
         else
             break;
     }
     if (argc - i < 3) {
-        std::fprintf(stderr, "usage: startup_bench [--rounds N] [--relay-ms MS] [--no-cold] PICTURE "
+        std::fprintf(stderr, "usage: startup_bench [--rounds N] [--relay-ms MS[,MS...]] [--no-cold] PICTURE "
                              "BARE_PROGRAM LAUNCHER...\n");
         return 2;
     }
@@ -553,9 +592,16 @@ int main(int argc, char** argv)
     if (!mkdtemp(scratch_template))
         fail("cannot make a scratch folder");
     fs::path scratch = scratch_template;
+    fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
 
     std::vector<Contestant> contestants;
-    contestants.push_back({"bare", {fs::absolute(argv[i + 1]).string(), picture.string()}, scratch, {}, {}});
+    int copies = 0;
+    auto program_copy = [&](const fs::path& program) {
+        return stripped(program, scratch / "programs" / std::to_string(copies++));
+    };
+    contestants.push_back({"bare", {program_copy(fs::absolute(argv[i + 1])), picture.string()}, scratch, {}, {}});
+    if (fs::path bare_xcb = here / "bare_xcb"; access(bare_xcb.c_str(), X_OK) == 0)
+        contestants.push_back({"bare XCB", {program_copy(bare_xcb), picture.string()}, scratch, {}, {}});
     for (int k = i + 2; k < argc; ++k) {
         std::string arg = argv[k];
         std::size_t eq = arg.find('=');
@@ -564,7 +610,7 @@ int main(int argc, char** argv)
         fs::path cwd = scratch / ("launcher" + std::to_string(k));
         fs::create_directories(cwd);
         std::ofstream(cwd / ini_name(program)) << "/bin/true\n";
-        contestants.push_back({label, {program.string()}, cwd, {}, {}});
+        contestants.push_back({label, {program_copy(program)}, cwd, {}, {}});
     }
     for (const char* dir : {"/usr/bin", "/usr/local/bin"}) {
         fs::path feh = fs::path(dir) / "feh";
@@ -583,7 +629,6 @@ int main(int argc, char** argv)
 
     // Contestants start through spawn_fresh, beside this program, and then become our children.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
     std::string spawner = (here / "spawn_fresh").string(), counter = (here / "reply_counter.so").string();
     if (access(spawner.c_str(), X_OK) != 0)
         fail("no " + spawner);
@@ -593,40 +638,41 @@ int main(int argc, char** argv)
     Server server;
     server.start();
     Bench bench(server.name, reference, spawner, counter);
-    std::unique_ptr<DelayRelay> relay;
-    if (relay_ms > 0)
-        relay = std::make_unique<DelayRelay>("/tmp/.X11-unix/X" + server.name.substr(1), relay_ms,
-                                             std::atoi(server.name.c_str() + 1) + 1);
+    std::vector<std::unique_ptr<DelayRelay>> relays;
+    for (double ms : delays)
+        relays.push_back(std::make_unique<DelayRelay>("/tmp/.X11-unix/X" + server.name.substr(1), ms,
+                                                      std::atoi(server.name.c_str() + 1) + 1 +
+                                                          static_cast<int>(relays.size())));
 
-    const bool relayed = relay != nullptr;
-    enum { local, remote, cold_start, mode_count };
-    std::vector<Mode> modes(mode_count);
-    modes[local].display = server.name;
-    if (relay)
-        modes[remote].display = relay->display();
-    modes[cold_start].display = server.name;
-    modes[cold_start].cold = true;
-    auto in_use = [&](int m) {
-        return m == local || (m == remote && relayed) || (m == cold_start && cold);
+    // The ways a run reaches the server: local, one per relay, cold.
+    struct Way {
+        Mode mode;
+        double relay_ms = 0;
     };
+    std::vector<Way> ways;
+    ways.push_back({{server.name, false, {}}, 0});
+    for (std::size_t r = 0; r < relays.size(); ++r)
+        ways.push_back({{relays[r]->display(), false, {}}, delays[r]});
+    const std::size_t cold_way = ways.size();
+    if (cold)
+        ways.push_back({{server.name, true, {}}, 0});
 
     // Round 0 warms the caches up, finds each contestant's files and counts its waits.
-    std::vector<Run> counted(contestants.size()), counted_remote(contestants.size());
-    std::vector<std::vector<Run>> runs[mode_count];
-    for (auto& r : runs)
-        r.resize(contestants.size());
+    std::vector<std::vector<Run>> counted(ways.size(), std::vector<Run>(contestants.size()));
+    std::vector<std::vector<std::vector<Run>>> runs(ways.size(),
+                                                    std::vector<std::vector<Run>>(contestants.size()));
     for (int round = 0; round <= rounds; ++round) {
-        for (int m = 0; m < mode_count; ++m) {
-            if (!in_use(m) || (round == 0 && m == cold_start))
+        for (std::size_t m = 0; m < ways.size(); ++m) {
+            if (round == 0 && m == cold_way)
                 continue;
             for (std::size_t c = 0; c < contestants.size(); ++c) {
-                Mode mode = modes[m];
+                Mode mode = ways[m].mode;
                 if (round == 0)
                     mode.reply_log = (scratch / "replies").string();
                 Run r = bench.run(contestants[c], mode);
                 if (round == 0) {
                     contestants[c].files.insert(r.mapped_files.begin(), r.mapped_files.end());
-                    (m == local ? counted : counted_remote)[c] = r;
+                    counted[m][c] = r;
                 } else {
                     runs[m][c].push_back(r);
                 }
@@ -635,15 +681,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "\rround %d/%d", round, rounds);
     }
     std::fprintf(stderr, "\n");
-    relay.reset();
+    relays.clear();
 
     struct Figures {
         std::vector<double> mapped, picture, gone, reaped, rss, states;
         int failed = 0, max_diff = 0;
     };
-    std::vector<Figures> figures[mode_count];
-    for (int m = 0; m < mode_count; ++m) {
-        figures[m].resize(contestants.size());
+    std::vector<std::vector<Figures>> figures(ways.size(), std::vector<Figures>(contestants.size()));
+    for (std::size_t m = 0; m < ways.size(); ++m)
         for (std::size_t c = 0; c < contestants.size(); ++c)
             for (const Run& r : runs[m][c]) {
                 Figures& f = figures[m][c];
@@ -659,10 +704,10 @@ int main(int argc, char** argv)
                 f.states.push_back(r.states);
                 f.max_diff = std::max(f.max_diff, r.max_diff);
             }
-    }
 
-    auto row = [&](const char* name, int m, auto member, const char* unit, int decimals, bool ratio) {
-        std::printf("| %s |", name);
+    auto row = [&](const std::string& name, std::size_t m, auto member, const char* unit, int decimals,
+                   bool ratio) {
+        std::printf("| %s |", name.c_str());
         double bare = quantile(figures[m][0].*member, 0.5);
         for (std::size_t c = 0; c < contestants.size(); ++c)
             std::printf(" %s |", cell(figures[m][c].*member, bare, unit, decimals, ratio && c > 0).c_str());
@@ -675,18 +720,18 @@ int main(int argc, char** argv)
     for (std::size_t c = 0; c < contestants.size(); ++c)
         std::printf("---|");
     std::printf("\n");
-    row("exec → window mapped", local, &Figures::mapped, "ms", 2, true);
-    row("exec → picture on screen", local, &Figures::picture, "ms", 2, true);
-    row("click → splash gone from the screen", local, &Figures::gone, "ms", 2, true);
-    row("click → process reaped", local, &Figures::reaped, "ms", 2, true);
-    row("peak RSS", local, &Figures::rss, "KiB", 0, true);
-    row("states shown from map to picture", local, &Figures::states, "", 0, false);
+    row("exec → window mapped", 0, &Figures::mapped, "ms", 2, true);
+    row("exec → picture on screen", 0, &Figures::picture, "ms", 2, true);
+    row("click → splash gone from the screen", 0, &Figures::gone, "ms", 2, true);
+    row("click → process reaped", 0, &Figures::reaped, "ms", 2, true);
+    row("peak RSS", 0, &Figures::rss, "KiB", 0, true);
+    row("states shown from map to picture", 0, &Figures::states, "", 0, false);
     std::printf("| largest channel difference from the reference picture |");
-    for (const auto& f : figures[local])
+    for (const auto& f : figures[0])
         std::printf(" %d |", f.max_diff);
     std::printf("\n");
-    auto waits_row = [&](const char* name, const std::vector<Run>& from) {
-        std::printf("| %s |", name);
+    auto waits_row = [&](const std::string& name, const std::vector<Run>& from) {
+        std::printf("| %s |", name.c_str());
         for (const Run& r : from)
             if (r.waits < 0)
                 std::printf(" – |");
@@ -694,30 +739,30 @@ int main(int argc, char** argv)
                 std::printf(" %d (%d) |", r.waits, r.round_trips);
         std::printf("\n");
     };
-    waits_row("replies waited for before the map (round trips among them)", counted);
-    if (relayed) {
-        char name[128];
-        std::snprintf(name, sizeof name, "exec → window mapped, %g ms relay", relay_ms);
-        row(name, remote, &Figures::mapped, "ms", 1, true);
-        std::snprintf(name, sizeof name, "exec → picture on screen, %g ms relay", relay_ms);
-        row(name, remote, &Figures::picture, "ms", 1, true);
-        std::snprintf(name, sizeof name, "replies waited for before the map, %g ms relay (round trips)",
-                      relay_ms);
-        waits_row(name, counted_remote);
+    waits_row("replies waited for before the map (round trips among them; the set-up not counted)", counted[0]);
+    std::printf("| libraries loaded |");
+    for (const Run& r : counted[0])
+        std::printf(" %d |", r.ok ? libraries(r.mapped_files) : 0);
+    std::printf("\n");
+    for (std::size_t m = 1; m < ways.size(); ++m) {
+        if (m == cold_way)
+            continue;
+        char relay[64];
+        std::snprintf(relay, sizeof relay, "%g ms relay", ways[m].relay_ms);
+        row(std::string("exec → window mapped, ") + relay, m, &Figures::mapped, "ms", 1, true);
+        row(std::string("exec → picture on screen, ") + relay, m, &Figures::picture, "ms", 1, true);
+        waits_row(std::string("replies waited for before the map, ") + relay + " (round trips)", counted[m]);
     }
     if (cold) {
-        row("exec → window mapped, cold", cold_start, &Figures::mapped, "ms", 2, true);
-        row("exec → picture on screen, cold", cold_start, &Figures::picture, "ms", 2, true);
+        row("exec → window mapped, cold", cold_way, &Figures::mapped, "ms", 2, true);
+        row("exec → picture on screen, cold", cold_way, &Figures::picture, "ms", 2, true);
     }
     std::printf("| failed runs |");
     for (std::size_t c = 0; c < contestants.size(); ++c) {
-        int failed = 0, all = 0;
-        for (int m = 0; m < mode_count; ++m)
-            if (in_use(m)) {
-                failed += figures[m][c].failed;
-                all += rounds;
-            }
-        std::printf(" %d of %d |", failed, all);
+        int failed = 0;
+        for (std::size_t m = 0; m < ways.size(); ++m)
+            failed += figures[m][c].failed;
+        std::printf(" %d of %zu |", failed, std::size_t(rounds) * ways.size());
     }
     std::printf("\n");
 

@@ -47,10 +47,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_VORTELIN_SHLIBDEPS ${CMAKE_CURRENT_LIST_DIR}/shlibdeps-in-root.sh)
   set(CPACK_VORTELIN_LINK_ROOT "${CMAKE_SYSROOT}")
-  # Beside the libraries dpkg-shlibdeps finds: Xft, which the error report loads when it is
-  # first shown (platform/x11/fonts.cpp) and does without, in the server's fixed font; and
-  # xdg-open, which the example launch files call.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxft2, xdg-utils")
+  # Beside the libraries dpkg-shlibdeps finds: fontconfig and FreeType, which the error report
+  # loads when it is first shown (platform/x11/fonts.cpp) and does without, in the server's
+  # fixed font; and xdg-open, which the example launch files call.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libfontconfig1, libfreetype6, xdg-utils")
   # The desktop entries' launch files, the examples, kept as the administrator edits them.
   get_property(launch_files GLOBAL PROPERTY VORTELIN_LAUNCH_FILES)
   set(conffiles ${CMAKE_BINARY_DIR}/install-generated/debian/conffiles)

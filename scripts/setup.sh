@@ -26,7 +26,7 @@ esac
 linux_packages=(
   cmake g++ make pkg-config ninja-build
   libjpeg62-turbo-dev libjpeg-turbo-progs libgtest-dev googletest
-  libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxft-dev libfontconfig-dev libxtst-dev libseccomp-dev
+  libxcb1-dev libx11-dev libfontconfig-dev libfreetype-dev libxtst-dev libseccomp-dev
   icoutils dpkg-dev python3
   xvfb xdotool x11-utils imagemagick fonts-dejavu-core
 )
@@ -99,8 +99,8 @@ mkdir -p "$logs"
 # The root the shipped Linux programs are built against (cmake/linux-sysroot-bullseye.cmake):
 # Debian 11's C library (glibc 2.31), GCC 10's C++ runtime and libgcc, and the headers and
 # libraries the build and its tests link. Made again when the list changes.
-sysroot_packages=(libc6-dev libstdc++-10-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
-  libxft-dev libfontconfig-dev libjpeg62-turbo-dev libgtest-dev libgmock-dev libseccomp-dev)
+sysroot_packages=(libc6-dev libstdc++-10-dev libxcb1-dev libx11-dev libfontconfig-dev libfreetype-dev
+  libjpeg62-turbo-dev libgtest-dev libgmock-dev libseccomp-dev)
 # The arm64 build's root (cmake/linux-sysroot-bullseye-arm64.cmake) has the same, and djpeg: its
 # tests compare the pictures with libjpeg's own decode on the same processor.
 arm64_sysroot_packages=("${sysroot_packages[@]}" libjpeg-turbo-progs)

@@ -13,7 +13,7 @@ namespace {
 
 std::uint32_t key(Color c) { return std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | c.b; }
 
-int lowest_bit(unsigned long mask)
+int lowest_bit(std::uint32_t mask)
 {
     int shift = 0;
     while (mask && !(mask & 1)) {
@@ -24,46 +24,71 @@ int lowest_bit(unsigned long mask)
 }
 
 // Scales an 8-bit channel to the mask's width and puts it in place.
-unsigned long channel(std::uint8_t value, unsigned long mask)
+std::uint32_t channel(std::uint8_t value, std::uint32_t mask)
 {
     if (!mask)
         return 0;
     int shift = lowest_bit(mask);
-    unsigned long max = mask >> shift;
+    std::uint32_t max = mask >> shift;
     return ((value * max + 127) / 255) << shift;
 }
 
-XColor x_color(Color c)
-{
-    XColor xc{};
-    xc.red = static_cast<unsigned short>(c.r * 257);
-    xc.green = static_cast<unsigned short>(c.g * 257);
-    xc.blue = static_cast<unsigned short>(c.b * 257);
-    xc.flags = DoRed | DoGreen | DoBlue;
-    return xc;
-}
-
-bool try_allocate(ColorCells& cells, Color color, unsigned long* pixel)
+bool try_allocate(ColorCells& cells, Color color, std::uint32_t* pixel)
 {
     auto found = cells.allocated.find(key(color));
     if (found != cells.allocated.end()) {
         *pixel = found->second;
         return true;
     }
-    XColor xc = x_color(color);
-    if (!XAllocColor(display(), cells.colormap, &xc))
+    xcb_generic_error_t* error = nullptr;
+    // A full colormap answers with an error, which is no failure here: the nearest cell is taken.
+    auto* allocated = xcb_alloc_color_reply(
+        xcb(),
+        xcb_alloc_color(xcb(), cells.colormap, static_cast<std::uint16_t>(color.r * 257),
+                        static_cast<std::uint16_t>(color.g * 257), static_cast<std::uint16_t>(color.b * 257)),
+        &error);
+    std::free(error);
+    if (!allocated) {
+        check_connection();
         return false;
-    cells.allocated.emplace(key(color), xc.pixel);
-    *pixel = xc.pixel;
+    }
+    cells.allocated.emplace(key(color), allocated->pixel);
+    *pixel = allocated->pixel;
+    std::free(allocated);
     return true;
 }
 
-unsigned long channel_mask(const Visual* v, int channel)
+std::uint32_t channel_mask(const xcb_visualtype_t* v, int channel)
 {
     return channel == 0 ? v->red_mask : channel == 1 ? v->green_mask : v->blue_mask;
 }
 
-unsigned short channel_of(const XColor& c, int channel)
+// The colours of the cells, whose pixels are set, as the colormap holds them now.
+void query_colors(xcb_colormap_t colormap, std::vector<CellColor>& cells)
+{
+    std::vector<std::uint32_t> pixels;
+    for (const CellColor& cell : cells)
+        pixels.push_back(cell.pixel);
+    xcb_generic_error_t* error = nullptr;
+    auto* colors = reply(xcb_query_colors_reply(xcb(),
+                                                xcb_query_colors(xcb(), colormap,
+                                                                 static_cast<std::uint32_t>(pixels.size()),
+                                                                 pixels.data()),
+                                                &error),
+                         error);
+    if (!colors)
+        return;
+    const xcb_rgb_t* rgb = xcb_query_colors_colors(colors);
+    const std::size_t count = std::min<std::size_t>(cells.size(), xcb_query_colors_colors_length(colors));
+    for (std::size_t i = 0; i < count; ++i) {
+        cells[i].red = rgb[i].red;
+        cells[i].green = rgb[i].green;
+        cells[i].blue = rgb[i].blue;
+    }
+    std::free(colors);
+}
+
+unsigned short channel_of(const CellColor& c, int channel)
 {
     return channel == 0 ? c.red : channel == 1 ? c.green : c.blue;
 }
@@ -74,22 +99,22 @@ unsigned short channel_of(const XColor& c, int channel)
 // each of the 256 values, one grey serves all three; elsewhere the other two channels are given
 // values they already have cells for, which the server shares, so that a channel with few cells
 // is not filled by the others' values.
-unsigned long direct_field(ColorCells& cells, int channel, std::uint8_t value)
+std::uint32_t direct_field(ColorCells& cells, int channel, std::uint8_t value)
 {
-    const Visual* v = connection().visual;
+    const xcb_visualtype_t* v = connection().visual;
     for (auto& field : cells.fields)
         if (field.empty())
             field.assign(256, -1);
     if (cells.fields[channel][value] >= 0)
-        return static_cast<unsigned long>(cells.fields[channel][value]);
+        return static_cast<std::uint32_t>(cells.fields[channel][value]);
     std::uint8_t wanted[3] = {value, value, value};
     for (int c = 0; c < 3; ++c) {
-        const unsigned long mask = channel_mask(v, c);
+        const std::uint32_t mask = channel_mask(v, c);
         const bool room_for_every_value = (mask >> lowest_bit(mask)) >= 255;
         if (c != channel && cells.held[c] >= 0 && !(room_for_every_value && cells.fields[c][value] < 0))
             wanted[c] = static_cast<std::uint8_t>(cells.held[c]);
     }
-    unsigned long pixel;
+    std::uint32_t pixel;
     if (try_allocate(cells, Color{wanted[0], wanted[1], wanted[2]}, &pixel)) {
         for (int c = 0; c < 3; ++c) {
             cells.fields[c][wanted[c]] = static_cast<long>(pixel & channel_mask(v, c));
@@ -100,25 +125,25 @@ unsigned long direct_field(ColorCells& cells, int channel, std::uint8_t value)
     // The map is full: the nearest of the values the channel's cells hold now. Their pixels
     // put the same index in every channel, up to each channel's own count of cells.
     if (cells.snapshot.empty()) {
-        const int size = v->map_entries;
+        const int size = v->colormap_entries;
         cells.snapshot.resize(size);
         for (int i = 0; i < size; ++i) {
-            unsigned long pixel_i = 0;
+            std::uint32_t pixel_i = 0;
             for (int c = 0; c < 3; ++c) {
-                const unsigned long mask = channel_mask(v, c);
+                const std::uint32_t mask = channel_mask(v, c);
                 const int shift = lowest_bit(mask);
-                pixel_i |= std::min<unsigned long>(i, mask >> shift) << shift;
+                pixel_i |= std::min<std::uint32_t>(i, mask >> shift) << shift;
             }
             cells.snapshot[i].pixel = pixel_i;
         }
-        XQueryColors(display(), cells.colormap, cells.snapshot.data(), size);
+        query_colors(cells.colormap, cells.snapshot);
     }
-    const unsigned long mask = channel_mask(v, channel);
+    const std::uint32_t mask = channel_mask(v, channel);
     const int shift = lowest_bit(mask);
-    const unsigned long cells_in_channel = (mask >> shift) + 1;
-    unsigned long best = 0;
+    const std::uint32_t cells_in_channel = (mask >> shift) + 1;
+    std::uint32_t best = 0;
     long best_distance = std::numeric_limits<long>::max();
-    for (unsigned long i = 0; i < cells_in_channel && i < cells.snapshot.size(); ++i) {
+    for (std::uint32_t i = 0; i < cells_in_channel && i < cells.snapshot.size(); ++i) {
         const long distance = std::labs(long(channel_of(cells.snapshot[i], channel) >> 8) - value);
         if (distance < best_distance) {
             best_distance = distance;
@@ -129,18 +154,18 @@ unsigned long direct_field(ColorCells& cells, int channel, std::uint8_t value)
     return best;
 }
 
-unsigned long nearest_cell(ColorCells& cells, Color color)
+std::uint32_t nearest_cell(ColorCells& cells, Color color)
 {
     if (cells.snapshot.empty()) {
-        int size = connection().visual->map_entries;
+        int size = connection().visual->colormap_entries;
         cells.snapshot.resize(size);
         for (int i = 0; i < size; ++i)
-            cells.snapshot[i].pixel = static_cast<unsigned long>(i);
-        XQueryColors(display(), cells.colormap, cells.snapshot.data(), size);
+            cells.snapshot[i].pixel = static_cast<std::uint32_t>(i);
+        query_colors(cells.colormap, cells.snapshot);
     }
-    unsigned long best = 0;
+    std::uint32_t best = 0;
     long best_distance = std::numeric_limits<long>::max();
-    for (const XColor& cell : cells.snapshot) {
+    for (const CellColor& cell : cells.snapshot) {
         long dr = long(cell.red >> 8) - color.r, dg = long(cell.green >> 8) - color.g,
              db = long(cell.blue >> 8) - color.b;
         long distance = dr * dr + dg * dg + db * db;
@@ -157,16 +182,15 @@ unsigned long nearest_cell(ColorCells& cells, Color color)
 
 bool is_true_color()
 {
-    Visual* v = connection().visual;
-    return v->c_class == TrueColor;
+    return connection().visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR;
 }
 
 const ChannelTables& true_color_channels()
 {
     // Worked out once per visual.
-    static Visual* tables_for = nullptr;
+    static const xcb_visualtype_t* tables_for = nullptr;
     static ChannelTables tables;
-    Visual* v = connection().visual;
+    const xcb_visualtype_t* v = connection().visual;
     if (tables_for != v) {
         for (int i = 0; i < 256; ++i) {
             tables.red[i] = channel(static_cast<std::uint8_t>(i), v->red_mask);
@@ -178,26 +202,26 @@ const ChannelTables& true_color_channels()
     return tables;
 }
 
-unsigned long pixel_for(ColorCells& cells, Color color)
+std::uint32_t pixel_for(ColorCells& cells, Color color)
 {
     if (is_true_color()) {
         const ChannelTables& t = true_color_channels();
         return t.red[color.r] | t.green[color.g] | t.blue[color.b];
     }
-    if (connection().visual->c_class == DirectColor)
+    if (connection().visual->_class == XCB_VISUAL_CLASS_DIRECT_COLOR)
         return direct_field(cells, 0, color.r) | direct_field(cells, 1, color.g) |
                direct_field(cells, 2, color.b);
     auto matched = cells.matched.find(key(color));
     if (matched != cells.matched.end())
         return matched->second;
-    unsigned long pixel;
+    std::uint32_t pixel;
     if (try_allocate(cells, color, &pixel))
         return pixel;
     return nearest_cell(cells, color);
 }
 
 bool allocate_palette(ColorCells& cells, const std::vector<Color>& palette,
-                      std::vector<unsigned long>& pixels)
+                      std::vector<std::uint32_t>& pixels)
 {
     pixels.clear();
     if (is_true_color()) {
@@ -208,11 +232,11 @@ bool allocate_palette(ColorCells& cells, const std::vector<Color>& palette,
     std::vector<std::uint32_t> new_keys;
     for (Color c : palette) {
         bool known = cells.allocated.count(key(c)) != 0;
-        unsigned long pixel;
+        std::uint32_t pixel;
         if (!try_allocate(cells, c, &pixel)) {
             for (std::uint32_t k : new_keys) {
-                unsigned long p = cells.allocated[k];
-                XFreeColors(display(), cells.colormap, &p, 1, 0);
+                std::uint32_t p = cells.allocated[k];
+                xcb_free_colors(xcb(), cells.colormap, 0, 1, &p);
                 cells.allocated.erase(k);
             }
             pixels.clear();
@@ -227,15 +251,14 @@ bool allocate_palette(ColorCells& cells, const std::vector<Color>& palette,
 
 void release_cells(ColorCells& cells)
 {
-    Display* d = display();
     if (cells.own) {
-        XFreeColormap(d, cells.colormap);
+        xcb_free_colormap(xcb(), cells.colormap);
     } else if (!is_true_color()) {
-        std::vector<unsigned long> pixels;
+        std::vector<std::uint32_t> pixels;
         for (const auto& entry : cells.allocated)
             pixels.push_back(entry.second);
         if (!pixels.empty())
-            XFreeColors(d, cells.colormap, pixels.data(), static_cast<int>(pixels.size()), 0);
+            xcb_free_colors(xcb(), cells.colormap, 0, static_cast<std::uint32_t>(pixels.size()), pixels.data());
     }
     cells = ColorCells{};
 }
@@ -245,7 +268,7 @@ void install_colormap_if_unmanaged(const ColorCells& cells)
     // Installing colormaps is the window manager's business; with none, the server keeps the
     // default one installed and our picture would show in false colours.
     if (cells.own && !window_manager_running())
-        XInstallColormap(display(), cells.colormap);
+        xcb_install_colormap(xcb(), cells.colormap);
 }
 
 }  // namespace platform::x11

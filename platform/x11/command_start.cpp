@@ -13,30 +13,27 @@ std::vector<platform::Window*> taken_off;
 
 void leave_screen_for_start()
 {
-    Display* d = x11::display();
     taken_off.clear();
-    if (!d)
-        return;
     for (platform::Window* window : x11::windows())
         if (window->mapped && !window->destroyed) {
-            XWithdrawWindow(d, window->id, x11::connection().screen);
+            x11::withdraw_window(window->id);
             taken_off.push_back(window);
         }
     // Sent now: the start that follows may hold the program for milliseconds.
-    XFlush(d);
+    if (!x11::windows().empty())
+        xcb_flush(x11::xcb());
 }
 
 void return_to_screen_after_start()
 {
-    Display* d = x11::display();
-    if (!d)
-        return;
     const auto& alive = x11::windows();
+    if (alive.empty())
+        return;
     for (platform::Window* window : taken_off)
         if (std::find(alive.begin(), alive.end(), window) != alive.end() && !window->destroyed)
-            XMapWindow(d, window->id);
+            xcb_map_window(x11::xcb(), window->id);
     taken_off.clear();
-    XFlush(d);
+    xcb_flush(x11::xcb());
 }
 
 }  // namespace platform

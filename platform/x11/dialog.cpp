@@ -6,7 +6,7 @@
 #include "text.h"
 #include "x11.h"
 
-#include <X11/keysym.h>
+#include <xcb/xproto.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,10 +43,10 @@ private:
     void layout();
     void create(const char* caption);
     void paint();
-    void handle(XEvent& e);
+    void handle(const xcb_generic_event_t& e);
     void keep_place();
     void take_focus();
-    void bring_to_front(::Window clicked, Time time);
+    void bring_to_front(xcb_window_t clicked, xcb_timestamp_t time);
     bool focus_unclaimed();
 
     std::string text_;  // UTF-8
@@ -54,19 +54,19 @@ private:
     Font& font_;
     platform::Window* owner_ = nullptr;
     ColorCells cells_;
-    ::Window id_ = 0;
-    GC gc_ = nullptr;
+    xcb_window_t id_ = 0;
+    xcb_gcontext_t gc_ = 0;
     std::vector<std::u32string> lines_;
     int width_ = 0, height_ = 0, icon_size_ = 0;
-    int x_ = 0, y_ = 0;  // where the report's own area belongs, centred over the splash
     int border_ = 0;
+    int x_ = 0, y_ = 0;  // where the report's own area belongs, centred over the splash
     Rect icon_, text_area_, button_, button_strip_;
     bool pressed_ = false, done_ = false, focused_ = false, destroyed_ = false;
     bool placed_ = false;  // its place asked for, at its first map
     bool managed_ = false;  // by a window manager that follows the EWMH
     bool keyboard_grabbed_ = false;
-    ::Window previous_focus_ = 0;
-    int previous_revert_ = RevertToParent;
+    xcb_window_t previous_focus_ = 0;
+    std::uint8_t previous_revert_ = XCB_INPUT_FOCUS_PARENT;
 };
 
 ErrorDialog::ErrorDialog(const char* text, const char* caption)
@@ -80,25 +80,30 @@ ErrorDialog::ErrorDialog(const char* text, const char* caption)
             owner_ = w;
     // The colormap of the window it belongs to, which is the one installed while it is up.
     cells_.colormap = owner_ ? owner_->cells.colormap : connection().default_colormap;
-    XGetInputFocus(display(), &previous_focus_, &previous_revert_);
+    xcb_generic_error_t* error = nullptr;
+    if (auto* focus = reply(xcb_get_input_focus_reply(xcb(), xcb_get_input_focus(xcb()), &error), error)) {
+        previous_focus_ = focus->focus;
+        previous_revert_ = focus->revert_to;
+        std::free(focus);
+    }
     layout();
     create(caption);
 }
 
 ErrorDialog::~ErrorDialog()
 {
-    Display* d = display();
+    xcb_connection_t* c = xcb();
     if (keyboard_grabbed_)
-        XUngrabKeyboard(d, CurrentTime);
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
     if (gc_)
-        XFreeGC(d, gc_);
+        xcb_free_gc(c, gc_);
     if (id_ && !destroyed_)
-        XDestroyWindow(d, id_);
+        xcb_destroy_window(c, id_);
     release_cells(cells_);
     // The window that had the focus may have gone meanwhile; the error that brings is ignored.
     if (focused_)
-        XSetInputFocus(d, previous_focus_, previous_revert_, CurrentTime);
-    XFlush(d);
+        xcb_set_input_focus(c, previous_revert_, previous_focus_, XCB_CURRENT_TIME);
+    xcb_flush(c);
 }
 
 void ErrorDialog::layout()
@@ -127,7 +132,7 @@ void ErrorDialog::layout()
 
 void ErrorDialog::create(const char* caption)
 {
-    Display* d = display();
+    xcb_connection_t* d = xcb();
     const Connection& c = connection();
     const Atoms& a = atoms();
 
@@ -141,49 +146,47 @@ void ErrorDialog::create(const char* caption)
     // its border's outer corner, and the whole frame stays on the screen.
     Rect over;
     if (owner_) {
-        ::Window child;
+        over = root_position(owner_->id);
         over.width = owner_->width;
         over.height = owner_->height;
-        XTranslateCoordinates(d, owner_->id, c.root, 0, 0, &over.left, &over.top, &child);
     } else {
         over = primary_monitor();
     }
     const int outer_width = width_ + 2 * border_, outer_height = height_ + 2 * border_;
     int x = over.left + (over.width - width_) / 2 - border_;
     int y = over.top + (over.height - height_) / 2 - border_;
-    x = std::clamp(x, 0, std::max(0, DisplayWidth(d, c.screen) - outer_width));
-    y = std::clamp(y, 0, std::max(0, DisplayHeight(d, c.screen) - outer_height));
+    x = std::clamp(x, 0, std::max(0, c.screen->width_in_pixels - outer_width));
+    y = std::clamp(y, 0, std::max(0, c.screen->height_in_pixels - outer_height));
     x_ = x + border_;
     y_ = y + border_;
 
-    XSetWindowAttributes attributes{};
-    attributes.background_pixel = pixel_for(cells_, message_area);
-    attributes.border_pixel = pixel_for(cells_, Color{128, 128, 128});
-    attributes.colormap = cells_.colormap;
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | KeyPressMask |
-                            StructureNotifyMask;
-    id_ = XCreateWindow(d, c.root, x, y, width_, height_, border_, c.depth, InputOutput, c.visual,
-                        CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
-    XGCValues gc_values{};
-    gc_values.graphics_exposures = False;
-    gc_ = XCreateGC(d, id_, GCGraphicsExposures, &gc_values);
+    // In the order of their masks' bits: background, border, event mask, colormap.
+    const std::uint32_t attributes[] = {
+        pixel_for(cells_, message_area), pixel_for(cells_, Color{128, 128, 128}),
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+            XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+        cells_.colormap};
+    id_ = xcb_generate_id(d);
+    xcb_create_window(d, static_cast<std::uint8_t>(c.depth), id_, c.root, static_cast<std::int16_t>(x),
+                      static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width_),
+                      static_cast<std::uint16_t>(height_), static_cast<std::uint16_t>(border_), XCB_WINDOW_CLASS_INPUT_OUTPUT, c.visual->visual_id,
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, attributes);
+    gc_ = xcb_generate_id(d);
+    const std::uint32_t no_exposures = 0;
+    xcb_create_gc(d, gc_, id_, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
 
-    set_top_level_properties(id_, caption, width_, height_);
-    set_fixed_size(id_, width_, height_, x, y, true);
+    set_top_level_properties(id_, caption);
+    set_fixed_size(id_, width_, height_, x, y);
     set_window_manager_functions(id_, MWM_FUNC_MOVE | MWM_FUNC_CLOSE, true);
     if (owner_)
-        XSetTransientForHint(d, id_, owner_->id);
+        set_property(id_, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner_->id);
     const LaterAtoms& later = later_atoms();
-    Atom type = later.net_wm_window_type_dialog, state = later.net_wm_state_modal;
-    XChangeProperty(d, id_, a.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&type), 1);
-    XChangeProperty(d, id_, later.net_wm_state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&state), 1);
-    XChangeProperty(d, id_, later.message_box_text, a.utf8_string, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(text_.data()), static_cast<int>(text_.size()));
+    set_property(id_, a.net_wm_window_type, XCB_ATOM_ATOM, 32, 1, &later.net_wm_window_type_dialog);
+    set_property(id_, later.net_wm_state, XCB_ATOM_ATOM, 32, 1, &later.net_wm_state_modal);
+    set_property(id_, later.message_box_text, a.utf8_string, 8, text_.size(), text_.data());
 
-    XMapWindow(d, id_);
-    XFlush(d);
+    xcb_map_window(d, id_);
+    xcb_flush(d);
 }
 
 void ErrorDialog::paint()
@@ -219,42 +222,53 @@ void ErrorDialog::paint()
 // Only then: a manager that never puts it where it asks would otherwise be asked for ever.
 void ErrorDialog::keep_place()
 {
-    Display* d = display();
-    ::Window child;
-    int x = 0, y = 0;
-    XTranslateCoordinates(d, id_, connection().root, 0, 0, &x, &y, &child);
-    if (std::abs(x - x_) > border_ || std::abs(y - y_) > border_)
-        XMoveWindow(d, id_, x_ - border_, y_ - border_);
+    Rect place = root_position(id_);
+    if (std::abs(place.left - x_) > border_ || std::abs(place.top - y_) > border_) {
+        const std::uint32_t position[] = {static_cast<std::uint32_t>(x_ - border_),
+                                          static_cast<std::uint32_t>(y_ - border_)};
+        xcb_configure_window(xcb(), id_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+    }
 }
 
 // Keys must reach the report wherever the pointer is.
 void ErrorDialog::take_focus()
 {
-    Display* d = display();
-    XSetInputFocus(d, id_, RevertToParent, CurrentTime);
+    xcb_connection_t* c = xcb();
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id_, XCB_CURRENT_TIME);
     focused_ = true;
     // The server drops an untrusted client's focus requests (the SECURITY extension; ssh -X's
     // default). With no manager to give the report the keyboard either, the report holds the
     // keyboard while it is up: released when it goes, or by the server when it is unmapped.
     if (managed_ || keyboard_grabbed_)
         return;
-    ::Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(d, &focus, &revert);
-    if (focus != id_)
-        keyboard_grabbed_ =
-            XGrabKeyboard(d, id_, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    xcb_generic_error_t* error = nullptr;
+    auto* focus = reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), &error), error);
+    const bool taken = focus && focus->focus == id_;
+    std::free(focus);
+    if (taken)
+        return;
+    auto* grab = reply(xcb_grab_keyboard_reply(c,
+                                               xcb_grab_keyboard(c, 0, id_, XCB_CURRENT_TIME,
+                                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                               &error),
+                       error);
+    keyboard_grabbed_ = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(grab);
 }
 
 // Whether the keyboard is with no other client's window: nowhere, on the root (where the report's
 // unmap sent it), or with one of ours.
 bool ErrorDialog::focus_unclaimed()
 {
-    ::Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(display(), &focus, &revert);
-    return focus == None || focus == PointerRoot || focus == connection().root || focus == id_ ||
-           find_window(focus);
+    xcb_connection_t* c = xcb();
+    xcb_generic_error_t* error = nullptr;
+    auto* focus = reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), &error), error);
+    if (!focus)
+        return false;
+    const xcb_window_t w = focus->focus;
+    std::free(focus);
+    return w == XCB_NONE || w == XCB_INPUT_FOCUS_POINTER_ROOT || w == connection().root || w == id_ ||
+           find_window(w);
 }
 
 // Bringing the report back to the front when its disabled owner is clicked, as Windows does for
@@ -262,40 +276,46 @@ bool ErrorDialog::focus_unclaimed()
 // transient dialogs included, which would leave the report hidden behind the splash that takes
 // no input while it is up. A report that is not mapped (iconified by a manager, unmapped by
 // another client) would stay so: a raise does not map it, nor does every manager's activation.
-void ErrorDialog::bring_to_front(::Window clicked, Time time)
+void ErrorDialog::bring_to_front(xcb_window_t clicked, xcb_timestamp_t time)
 {
-    Display* d = display();
+    xcb_connection_t* c = xcb();
     // Mapping takes an iconic window back to the normal state (ICCCM 4.1.4); on a mapped
     // window it does nothing.
-    XMapWindow(d, id_);
-    XRaiseWindow(d, id_);
+    xcb_map_window(c, id_);
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, id_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     // The EWMH's way to ask a manager for activation: source 1 is an application's request,
     // with the time of the user's click and the window it was made in, so that focus-stealing
     // prevention sees it as the user's own action.
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = id_;
-    message.xclient.message_type = later_atoms().net_active_window;
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = 1;
-    message.xclient.data.l[1] = static_cast<long>(time);
-    message.xclient.data.l[2] = static_cast<long>(clicked);
-    XSendEvent(d, connection().root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.window = id_;
+    message.type = later_atoms().net_active_window;
+    message.format = 32;
+    message.data.data32[0] = 1;
+    message.data.data32[1] = time;
+    message.data.data32[2] = clicked;
+    xcb_send_event(c, 0, connection().root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
     // Where no manager answers the request, the keyboard is given to the report here; the
     // click has just put the focus into one of our windows, so this takes it from no one. An
     // error (the report not mapped yet) is ignored: its map then gives it the keyboard.
-    XSetInputFocus(d, id_, RevertToParent, time);
-    XFlush(d);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id_, time);
+    xcb_flush(c);
 }
 
-void ErrorDialog::handle(XEvent& e)
+void ErrorDialog::handle(const xcb_generic_event_t& event)
 {
-    switch (e.type) {
-    case Expose:
-        if (e.xexpose.count == 0)
+    // The keysyms of Return, keypad Enter, space and Escape (X11/keysymdef.h).
+    constexpr xcb_keysym_t return_key = 0xff0d, keypad_enter = 0xff8d, space = 0x20, escape = 0xff1b;
+    const auto& button = reinterpret_cast<const xcb_button_press_event_t&>(event);
+    switch (event.response_type & 0x7F) {
+    case XCB_EXPOSE:
+        if (reinterpret_cast<const xcb_expose_event_t&>(event).count == 0)
             paint();
         break;
-    case MapNotify:
+    case XCB_MAP_NOTIFY:
         // Placed once, when first shown: a later map (back from another desktop, or from being
         // iconified) leaves it where the user or the manager put it, and takes the keyboard only
         // from no one.
@@ -307,40 +327,42 @@ void ErrorDialog::handle(XEvent& e)
             take_focus();
         }
         break;
-    case UnmapNotify:
+    case XCB_UNMAP_NOTIFY:
         keyboard_grabbed_ = false;  // the server ends a grab whose window is no longer viewable
         break;
-    case DestroyNotify:
+    case XCB_DESTROY_NOTIFY:
         // Destroyed by another client: there is nothing left to dismiss.
         destroyed_ = done_ = true;
         keyboard_grabbed_ = false;
         break;
-    case KeyPress: {
-        KeySym key = XLookupKeysym(&e.xkey, 0);
-        if (key == XK_Return || key == XK_KP_Enter || key == XK_space || key == XK_Escape)
+    case XCB_KEY_PRESS: {
+        xcb_keysym_t key = keysym_of(reinterpret_cast<const xcb_key_press_event_t&>(event).detail);
+        if (key == return_key || key == keypad_enter || key == space || key == escape)
             done_ = true;
         break;
     }
-    case ButtonPress:
-        if (e.xbutton.button == Button1 && inside(button_, e.xbutton.x, e.xbutton.y)) {
+    case XCB_BUTTON_PRESS:
+        if (button.detail == 1 && inside(button_, button.event_x, button.event_y)) {
             pressed_ = true;
             paint();
         }
         break;
-    case ButtonRelease:
-        if (e.xbutton.button == Button1 && pressed_) {
+    case XCB_BUTTON_RELEASE:
+        if (button.detail == 1 && pressed_) {
             pressed_ = false;
-            if (inside(button_, e.xbutton.x, e.xbutton.y))
+            if (inside(button_, button.event_x, button.event_y))
                 done_ = true;
             else
                 paint();
         }
         break;
-    case ClientMessage:
-        if (e.xclient.message_type == atoms().wm_protocols &&
-            static_cast<Atom>(e.xclient.data.l[0]) == atoms().wm_delete_window)
+    case XCB_CLIENT_MESSAGE: {
+        const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+        if (message.format == 32 && message.type == atoms().wm_protocols &&
+            message.data.data32[0] == atoms().wm_delete_window)
             done_ = true;
         break;
+    }
     default:
         break;
     }
@@ -349,15 +371,16 @@ void ErrorDialog::handle(XEvent& e)
 void ErrorDialog::run()
 {
     while (!done_) {
-        XEvent e;
-        XNextEvent(display(), &e);
-        if (e.xany.window == id_) {
-            handle(e);
+        xcb_generic_event_t* e = next_event();
+        const xcb_window_t window = event_window(*e);
+        if (window == id_) {
+            handle(*e);
         } else {
-            if (e.type == ButtonPress && find_window(e.xany.window))
-                bring_to_front(e.xany.window, e.xbutton.time);
-            dispatch_during_modal_dialog(e);
+            if ((e->response_type & 0x7F) == XCB_BUTTON_PRESS && find_window(window))
+                bring_to_front(window, reinterpret_cast<const xcb_button_press_event_t*>(e)->time);
+            dispatch_during_modal_dialog(*e);
         }
+        std::free(e);
         // The report belongs to its window: when that is destroyed, the report goes with it.
         if (owner_ && owner_->destroyed)
             done_ = true;

@@ -3,6 +3,7 @@
 #include "x11.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 
 namespace platform::x11 {
@@ -24,15 +25,15 @@ Rect united(const Rect& a, const Rect& b)
 bool mouse_button(unsigned int x_button, MouseButton* button)
 {
     switch (x_button) {
-    case Button1: *button = MouseButton::left; return true;
-    case Button2: *button = MouseButton::middle; return true;
-    case Button3: *button = MouseButton::right; return true;
+    case 1: *button = MouseButton::left; return true;
+    case 2: *button = MouseButton::middle; return true;
+    case 3: *button = MouseButton::right; return true;
     default: return false;  // 4 to 7 are the wheel; the rest have no meaning here
     }
 }
 
 // One paint for the whole sequence of Expose events, when its last one arrives.
-void expose(platform::Window* window, const XExposeEvent& e)
+void expose(platform::Window* window, const xcb_expose_event_t& e)
 {
     Rect rect{e.x, e.y, e.width, e.height};
     window->exposed = window->expose_pending ? united(window->exposed, rect) : rect;
@@ -49,55 +50,64 @@ void expose(platform::Window* window, const XExposeEvent& e)
 
 // Runs one event through the program's windows. While a modal dialog is up, input events of
 // the other windows are dropped and only their painting and bookkeeping go on.
-void dispatch(XEvent& event, bool modal_dialog_up)
+void dispatch(const xcb_generic_event_t& event, bool modal_dialog_up)
 {
-    if (event.type == MappingNotify) {
-        XRefreshKeyboardMapping(&event.xmapping);
+    const int type = event.response_type & 0x7F;
+    if (type == XCB_MAPPING_NOTIFY) {
+        keyboard_mapping_changed();
         return;
     }
-    platform::Window* window = find_window(event.xany.window);
+    platform::Window* window = find_window(event_window(event));
     if (!window)
         return;
     MouseButton button;
-    switch (event.type) {
-    case Expose:
-        expose(window, event.xexpose);
+    switch (type) {
+    case XCB_EXPOSE:
+        expose(window, reinterpret_cast<const xcb_expose_event_t&>(event));
         break;
-    case ButtonPress:
+    case XCB_BUTTON_PRESS: {
+        const auto& e = reinterpret_cast<const xcb_button_press_event_t&>(event);
         button_pressed(window);
-        if (!modal_dialog_up && mouse_button(event.xbutton.button, &button))
-            window->events->mouse_down(button, event.xbutton.x, event.xbutton.y);
+        if (!modal_dialog_up && mouse_button(e.detail, &button))
+            window->events->mouse_down(button, e.event_x, e.event_y);
         break;
-    case ButtonRelease:
-        button_released(window, event.xbutton);
-        if (!modal_dialog_up && mouse_button(event.xbutton.button, &button))
-            window->events->mouse_up(button, event.xbutton.x, event.xbutton.y);
+    }
+    case XCB_BUTTON_RELEASE: {
+        const auto& e = reinterpret_cast<const xcb_button_release_event_t&>(event);
+        button_released(window, e);
+        if (!modal_dialog_up && mouse_button(e.detail, &button))
+            window->events->mouse_up(button, e.event_x, e.event_y);
         break;
-    case ClientMessage:
-        if (!modal_dialog_up && event.xclient.message_type == atoms().wm_protocols &&
-            static_cast<Atom>(event.xclient.data.l[0]) == atoms().wm_delete_window)
+    }
+    case XCB_CLIENT_MESSAGE: {
+        const auto& e = reinterpret_cast<const xcb_client_message_event_t&>(event);
+        if (!modal_dialog_up && e.format == 32 && e.type == atoms().wm_protocols &&
+            e.data.data32[0] == atoms().wm_delete_window)
             window->events->close_requested();
         break;
-    case ConfigureNotify:
-        if (event.xconfigure.width != window->width || event.xconfigure.height != window->height)
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        if (e.width != window->width || e.height != window->height)
             forget_first_frame(window);
-        window->width = event.xconfigure.width;
-        window->height = event.xconfigure.height;
+        window->width = e.width;
+        window->height = e.height;
         break;
-    case MapNotify:
+    }
+    case XCB_MAP_NOTIFY:
         window->mapped = true;
         if (window->focus_when_mapped) {
             window->focus_when_mapped = false;
             // Should it be gone or unmapped again by then, the error is ignored.
             if (!modal_dialog_up)
-                XSetInputFocus(display(), window->id, RevertToParent, CurrentTime);
+                xcb_set_input_focus(xcb(), XCB_INPUT_FOCUS_PARENT, window->id, XCB_CURRENT_TIME);
         }
         break;
-    case UnmapNotify:
+    case XCB_UNMAP_NOTIFY:
         window->mapped = false;
         capture_ended_by_unmap(window);
         break;
-    case DestroyNotify:
+    case XCB_DESTROY_NOTIFY:
         // Only another client destroys a window we still know: ours are forgotten first.
         window->mapped = false;
         window->destroyed = true;
@@ -111,13 +121,30 @@ void dispatch(XEvent& event, bool modal_dialog_up)
 
 }  // namespace
 
+xcb_window_t event_window(const xcb_generic_event_t& event)
+{
+    switch (event.response_type & 0x7F) {
+    case XCB_EXPOSE: return reinterpret_cast<const xcb_expose_event_t&>(event).window;
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: return reinterpret_cast<const xcb_button_press_event_t&>(event).event;
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE: return reinterpret_cast<const xcb_key_press_event_t&>(event).event;
+    case XCB_CLIENT_MESSAGE: return reinterpret_cast<const xcb_client_message_event_t&>(event).window;
+    case XCB_CONFIGURE_NOTIFY: return reinterpret_cast<const xcb_configure_notify_event_t&>(event).window;
+    case XCB_MAP_NOTIFY: return reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
+    case XCB_UNMAP_NOTIFY: return reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
+    case XCB_DESTROY_NOTIFY: return reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+    default: return XCB_NONE;
+    }
+}
+
 void raise_in_event_loop(std::exception_ptr error)
 {
     if (!pending_error)
         pending_error = error;
 }
 
-void dispatch_during_modal_dialog(XEvent& event)
+void dispatch_during_modal_dialog(const xcb_generic_event_t& event)
 {
     try {
         dispatch(event, true);
@@ -139,9 +166,12 @@ void handle_message()
         x11::pending_error = nullptr;
         std::rethrow_exception(error);
     }
-    XEvent event;
-    XNextEvent(x11::display(), &event);
-    x11::dispatch(event, false);
+    xcb_generic_event_t* event = x11::next_event();
+    struct Freed {
+        xcb_generic_event_t* event;
+        ~Freed() { std::free(event); }
+    } freed{event};
+    x11::dispatch(*event, false);
 }
 
 }  // namespace platform

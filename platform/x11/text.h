@@ -40,10 +40,11 @@ protected:
 // max_width, between words. A word wider than that stands on a line of its own.
 std::vector<std::u32string> wrap(Font& font, std::u32string_view text, int max_width);
 
-// The report's font at about the pixel size: the desktop's sans-serif through Xft, whose
-// libraries are loaded at the first call and not before (start-up draws no text). Where Xft
-// gives no font (the libraries or the font configuration missing, no descriptor left to open
-// them with) it is the X server's own "fixed", which needs nothing on the client.
+// The report's font at about the pixel size: the desktop's sans-serif as fontconfig matches it,
+// set by FreeType; their libraries are loaded at the first call and not before (start-up draws
+// no text). Where they give no font (the libraries or the font configuration missing, no
+// descriptor left to open them with) it is the X server's own "fixed", which needs nothing on
+// the client.
 Font& message_font(int pixel_size);
 // Lets go of the fonts, before the display is closed.
 void close_fonts();

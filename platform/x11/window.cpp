@@ -23,12 +23,8 @@ bool grabbed_explicitly = false;
 // The window a press of ours has given the pointer to, until the last button is released.
 platform::Window* held_by_press = nullptr;
 
-// _MOTIF_WM_HINTS: the one widely understood way to ask for a window without decorations.
-struct MotifWmHints {
-    unsigned long flags, functions, decorations;
-    long input_mode;
-    unsigned long status;
-};
+// _MOTIF_WM_HINTS (flags, functions, decorations, input mode, status): the one widely
+// understood way to ask for a window without decorations.
 constexpr unsigned long MWM_HINTS_FUNCTIONS = 1, MWM_HINTS_DECORATIONS = 2;
 
 // The instance name of WM_CLASS: the name the program was started by, so that window-manager
@@ -71,19 +67,21 @@ void paint_first_frame(platform::Window* window)
     window->first_frame_tried = true;
     if (!is_true_color())
         return;
-    Display* d = display();
-    Pixmap frame = XCreatePixmap(d, window->id, window->width, window->height, connection().depth);
+    xcb_connection_t* c = xcb();
+    xcb_pixmap_t frame = xcb_generate_id(c);
+    xcb_create_pixmap(c, static_cast<std::uint8_t>(connection().depth), frame, window->id,
+                      static_cast<std::uint16_t>(window->width), static_cast<std::uint16_t>(window->height));
     window->target = frame;
     try {
         window->events->paint(Rect{0, 0, window->width, window->height});
     } catch (...) {
         window->target = window->id;
-        XFreePixmap(d, frame);
+        xcb_free_pixmap(c, frame);
         raise_in_event_loop(std::current_exception());
         return;
     }
     window->target = window->id;
-    XSetWindowBackgroundPixmap(d, window->id, frame);
+    xcb_change_window_attributes(c, window->id, XCB_CW_BACK_PIXMAP, &frame);
     window->first_frame = frame;
 }
 
@@ -95,34 +93,75 @@ void send_icon(platform::Window* window)
         return;
     window->icon_sent = true;
     std::vector<unsigned long> icon = icon_property(find_resource("MAINICON"));
-    if (!icon.empty())
-        XChangeProperty(display(), window->id, later_atoms().net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+    std::vector<std::uint32_t> items(icon.begin(), icon.end());
+    if (!items.empty())
+        set_property(window->id, later_atoms().net_wm_icon, XCB_ATOM_CARDINAL, 32, items.size(), items.data());
 }
+
+// WM_SIZE_HINTS' flags and the static gravity (ICCCM 4.1.2.3).
+constexpr std::uint32_t us_position = 1, p_position = 4, p_size = 8, p_min_size = 16, p_max_size = 32,
+                        p_win_gravity = 512, static_gravity = 10;
+// WM_HINTS' flags: the input and the initial state given, the state normal.
+constexpr std::uint32_t input_hint = 1, state_hint = 2, normal_state = 1;
 
 }  // namespace
 
 std::vector<platform::Window*>& windows() { return all_windows; }
 
-void set_fixed_size(::Window id, int width, int height, int x, int y, bool placed)
+void set_property(xcb_window_t id, xcb_atom_t name, xcb_atom_t type, int format, std::size_t count,
+                  const void* data)
 {
-    XSizeHints* hints = XAllocSizeHints();
-    hints->flags = PSize | PMinSize | PMaxSize | PWinGravity;
-    if (placed)
-        hints->flags |= USPosition | PPosition;
-    hints->x = x;
-    hints->y = y;
-    hints->width = hints->min_width = hints->max_width = width;
-    hints->height = hints->min_height = hints->max_height = height;
+    xcb_change_property(xcb(), XCB_PROP_MODE_REPLACE, id, name, type, static_cast<std::uint8_t>(format),
+                        static_cast<std::uint32_t>(count), data);
+}
+
+void set_fixed_size(xcb_window_t id, int width, int height, int x, int y)
+{
+    // flags, x, y, width, height, the minimum and maximum sizes, the increments, the aspects,
+    // the base size and the gravity.
+    std::uint32_t hints[18] = {};
+    hints[0] = p_size | p_min_size | p_max_size | p_win_gravity | us_position | p_position;
+    hints[1] = static_cast<std::uint32_t>(x);
+    hints[2] = static_cast<std::uint32_t>(y);
+    hints[3] = hints[5] = hints[7] = static_cast<std::uint32_t>(width);
+    hints[4] = hints[6] = hints[8] = static_cast<std::uint32_t>(height);
     // The position is the window's own area's, as on a screen without a window manager: with
     // the default NorthWest gravity a manager puts its frame there instead, and the window
     // sits a title bar's height lower than centred.
-    hints->win_gravity = StaticGravity;
-    XSetWMNormalHints(display(), id, hints);
-    XFree(hints);
+    hints[17] = static_gravity;
+    set_property(id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, std::size(hints), hints);
 }
 
-platform::Window* find_window(::Window id)
+void withdraw_window(xcb_window_t id)
+{
+    xcb_connection_t* c = xcb();
+    xcb_unmap_window(c, id);
+    // The synthetic UnmapNotify tells a window manager that the window is withdrawn, not only
+    // unmapped (ICCCM 4.1.4).
+    xcb_unmap_notify_event_t notice{};
+    notice.response_type = XCB_UNMAP_NOTIFY;
+    notice.event = connection().root;
+    notice.window = id;
+    char event[32] = {};  // every event is sent as 32 bytes
+    std::memcpy(event, &notice, sizeof notice);
+    xcb_send_event(c, 0, connection().root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, event);
+}
+
+Rect root_position(xcb_window_t id)
+{
+    xcb_generic_error_t* error = nullptr;
+    auto* place = reply(xcb_translate_coordinates_reply(
+                            xcb(), xcb_translate_coordinates(xcb(), id, connection().root, 0, 0), &error),
+                        error);
+    Rect rect;
+    if (place)
+        rect = Rect{place->dst_x, place->dst_y, 0, 0};
+    std::free(place);
+    return rect;
+}
+
+platform::Window* find_window(xcb_window_t id)
 {
     for (platform::Window* w : all_windows)
         if (w->id == id)
@@ -132,75 +171,57 @@ platform::Window* find_window(::Window id)
 
 const std::string& application_title() { return title; }
 
-void set_caption(::Window id, const char* caption)
+void set_caption(xcb_window_t id, const char* caption)
 {
-    Display* d = display();
     const Atoms& a = atoms();
     std::string utf8 = as_utf8(caption), latin1;
-    auto set_names = [&](XTextProperty text) {
-        XSetWMName(d, id, &text);
-        XSetWMIconName(d, id, &text);
+    // WM_NAME as STRING (Latin-1) where the caption fits; other captions are given as UTF-8,
+    // which the tools that read WM_NAME take.
+    auto set_names = [&](xcb_atom_t type, const std::string& text) {
+        set_property(id, XCB_ATOM_WM_NAME, type, 8, text.size(), text.data());
+        set_property(id, XCB_ATOM_WM_ICON_NAME, type, 8, text.size(), text.data());
     };
-    // WM_NAME as STRING (Latin-1) where the caption fits, which is what Xlib's conversion makes
-    // of it too, without its locale database: a dozen files on the way to the first picture,
-    // and none to be had with no descriptor to spare. Only other captions go through that
-    // conversion to COMPOUND_TEXT; should it fail, they are given as UTF-8, which tools read.
-    XTextProperty compound{};
-    char* list[] = {utf8.data()};
-    if (to_icccm_string(utf8, latin1)) {
-        set_names({reinterpret_cast<unsigned char*>(latin1.data()), XA_STRING, 8, latin1.size()});
-    } else if (Xutf8TextListToTextProperty(d, list, 1, XCompoundTextStyle, &compound) >= Success) {
-        set_names(compound);
-        XFree(compound.value);
-    } else {
-        set_names({reinterpret_cast<unsigned char*>(utf8.data()), a.utf8_string, 8, utf8.size()});
-    }
-    auto length = static_cast<int>(utf8.size());
-    auto bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-    XChangeProperty(d, id, a.net_wm_name, a.utf8_string, 8, PropModeReplace, bytes, length);
-    XChangeProperty(d, id, a.net_wm_icon_name, a.utf8_string, 8, PropModeReplace, bytes, length);
+    if (to_icccm_string(utf8, latin1))
+        set_names(XCB_ATOM_STRING, latin1);
+    else
+        set_names(a.utf8_string, utf8);
+    set_property(id, a.net_wm_name, a.utf8_string, 8, utf8.size(), utf8.data());
+    set_property(id, a.net_wm_icon_name, a.utf8_string, 8, utf8.size(), utf8.data());
 }
 
-void set_window_manager_functions(::Window id, unsigned long functions, bool decorated)
+void set_window_manager_functions(xcb_window_t id, unsigned long functions, bool decorated)
 {
-    MotifWmHints motif{MWM_HINTS_FUNCTIONS | (decorated ? 0 : MWM_HINTS_DECORATIONS), functions, 0, 0, 0};
-    XChangeProperty(display(), id, atoms().motif_wm_hints, atoms().motif_wm_hints, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&motif), 5);
+    const std::uint32_t motif[5] = {
+        static_cast<std::uint32_t>(MWM_HINTS_FUNCTIONS | (decorated ? 0 : MWM_HINTS_DECORATIONS)),
+        static_cast<std::uint32_t>(functions), 0, 0, 0};
+    set_property(id, atoms().motif_wm_hints, atoms().motif_wm_hints, 32, 5, motif);
 }
 
-void set_top_level_properties(::Window id, const char* caption, int width, int height)
+void set_top_level_properties(xcb_window_t id, const char* caption)
 {
-    Display* d = display();
     const Atoms& a = atoms();
     set_caption(id, caption);
 
-    std::string instance = program_name(), klass = class_name();
-    XClassHint class_hint{instance.data(), klass.data()};
-    XSetClassHint(d, id, &class_hint);
+    // WM_CLASS: the instance's name and the class's, each ended by a NUL.
+    std::string class_hint = program_name();
+    class_hint += '\0';
+    class_hint += class_name();
+    class_hint += '\0';
+    set_property(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, class_hint.size(), class_hint.data());
 
-    XWMHints* wm_hints = XAllocWMHints();
-    wm_hints->flags = InputHint | StateHint;
-    wm_hints->input = True;
-    wm_hints->initial_state = NormalState;
-    XSetWMHints(d, id, wm_hints);
-    XFree(wm_hints);
+    // flags, input, initial state, icon pixmap, icon window, icon position, icon mask, group.
+    const std::uint32_t wm_hints[9] = {input_hint | state_hint, 1, normal_state, 0, 0, 0, 0, 0, 0};
+    set_property(id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, std::size(wm_hints), wm_hints);
 
-    Atom protocols[] = {a.wm_delete_window};
-    XSetWMProtocols(d, id, protocols, 1);
+    // Set as a property: XSetWMProtocols' way would ask for its atom again, a round trip.
+    set_property(id, a.wm_protocols, XCB_ATOM_ATOM, 32, 1, &a.wm_delete_window);
 
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0) {
-        char* hosts[] = {host};
-        XTextProperty machine{};
-        if (XStringListToTextProperty(hosts, 1, &machine)) {
-            XSetWMClientMachine(d, id, &machine);
-            XFree(machine.value);
-        }
-        long pid = getpid();
-        XChangeProperty(d, id, a.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&pid), 1);
+        set_property(id, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, std::strlen(host), host);
+        const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+        set_property(id, a.net_wm_pid, XCB_ATOM_CARDINAL, 32, 1, &pid);
     }
-    set_fixed_size(id, width, height, 0, 0, false);
 }
 
 }  // namespace platform::x11
@@ -215,37 +236,38 @@ void destroy_application_window() {}
 
 Window* create_window(const WindowSpec& request, WindowEvents* events)
 {
-    Display* d = display();
-    const Connection& c = connection();
+    xcb_connection_t* c = xcb();
+    const Connection& conn = connection();
     const Atoms& a = atoms();
     auto* window = new Window;
     window->events = events;
     window->width = std::max(1, request.client_width);
     window->height = std::max(1, request.client_height);
-    window->cells.colormap = c.default_colormap;
+    window->cells.colormap = conn.default_colormap;
 
-    XSetWindowAttributes attributes{};
-    attributes.background_pixel = pixel_for(window->cells, button_face_color());
-    attributes.border_pixel = 0;
-    attributes.colormap = c.default_colormap;
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+    // In the order of their masks' bits: background, border, event mask, colormap.
+    const std::uint32_t attributes[] = {
+        pixel_for(window->cells, button_face_color()), 0,
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+            XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+        conn.default_colormap};
+    window->id = xcb_generate_id(c);
     // Made where it belongs: weston's manager, for one, places a window where it was created
     // and takes no later move before its map.
-    window->id = XCreateWindow(d, c.root, request.left, request.top, window->width, window->height, 0,
-                               c.depth, InputOutput,
-                               c.visual, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask,
-                               &attributes);
-    XGCValues gc_values{};
-    gc_values.graphics_exposures = False;
-    window->gc = XCreateGC(d, window->id, GCGraphicsExposures, &gc_values);
+    xcb_create_window(c, static_cast<std::uint8_t>(conn.depth), window->id, conn.root,
+                      static_cast<std::int16_t>(request.left), static_cast<std::int16_t>(request.top),
+                      static_cast<std::uint16_t>(window->width), static_cast<std::uint16_t>(window->height), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, conn.visual->visual_id,
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, attributes);
+    window->gc = xcb_generate_id(c);
+    const std::uint32_t no_exposures = 0;
+    xcb_create_gc(c, window->gc, window->id, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
 
-    set_top_level_properties(window->id, request.caption, window->width, window->height);
-    set_fixed_size(window->id, window->width, window->height, request.left, request.top, true);
+    set_top_level_properties(window->id, request.caption);
+    set_fixed_size(window->id, window->width, window->height, request.left, request.top);
 
     set_window_manager_functions(window->id, MWM_FUNC_MOVE | MWM_FUNC_MINIMIZE | MWM_FUNC_CLOSE, false);
-    Atom type = a.net_wm_window_type_normal;
-    XChangeProperty(d, window->id, a.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&type), 1);
+    set_property(window->id, a.net_wm_window_type, XCB_ATOM_ATOM, 32, 1, &a.net_wm_window_type_normal);
 
     window->target = window->id;
     windows().push_back(window);
@@ -256,23 +278,23 @@ void destroy_window(Window* window)
 {
     if (!window)
         return;
-    Display* d = display();
+    xcb_connection_t* c = xcb();
     if (x11::held_by_press == window)
         x11::held_by_press = nullptr;  // the window's end ends the press's hold
     if (x11::captured == window) {
         x11::captured = nullptr;
         x11::grabbed_explicitly = false;
-        XUngrabPointer(d, CurrentTime);
+        xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
     }
     auto& list = windows();
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
-    XFreeGC(d, window->gc);
+    xcb_free_gc(c, window->gc);
     if (!window->destroyed)
-        XDestroyWindow(d, window->id);
+        xcb_destroy_window(c, window->id);
     if (window->first_frame)
-        XFreePixmap(d, window->first_frame);
+        xcb_free_pixmap(c, window->first_frame);
     release_cells(window->cells);
-    XFlush(d);
+    xcb_flush(c);
     delete window;
 }
 
@@ -280,22 +302,21 @@ void destroy_window(Window* window)
 // so every window is shown as it is.
 void show_window(Window* window, ShowMode /*mode: always normal here*/)
 {
-    Display* d = display();
+    xcb_connection_t* c = xcb();
     window->focus_when_mapped = true;
     if (!window->first_frame_tried)
         paint_first_frame(window);
-    XMapWindow(d, window->id);
-    XFlush(d);
+    xcb_map_window(c, window->id);
+    xcb_flush(c);
     send_icon(window);
-    XFlush(d);
+    xcb_flush(c);
 }
 
 void hide_window(Window* window)
 {
-    Display* d = display();
     window->focus_when_mapped = false;
-    XWithdrawWindow(d, window->id, connection().screen);
-    XFlush(d);
+    withdraw_window(window->id);
+    xcb_flush(xcb());
 }
 
 Rect client_rect(Window* window) { return Rect{0, 0, window->width, window->height}; }
@@ -311,10 +332,14 @@ void set_capture(Window* window)
     if (x11::held_by_press == window || x11::grabbed_explicitly)
         return;
     // Failing (the window not viewable) is harmless: nothing could then be released over it.
+    // Its answer is not waited for.
     x11::grabbed_explicitly = true;
-    XGrabPointer(display(), window->id, False, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
-                 GrabModeAsync, None, None, CurrentTime);
-    XFlush(display());
+    xcb_discard_reply(xcb(), xcb_grab_pointer(xcb(), 0, window->id,
+                                              XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
+                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                                              XCB_CURRENT_TIME)
+                                 .sequence);
+    xcb_flush(xcb());
 }
 
 void release_capture()
@@ -328,8 +353,8 @@ void release_capture()
     if (x11::grabbed_explicitly || x11::held_by_press) {
         x11::grabbed_explicitly = false;
         x11::held_by_press = nullptr;
-        XUngrabPointer(display(), CurrentTime);
-        XFlush(display());
+        xcb_ungrab_pointer(xcb(), XCB_CURRENT_TIME);
+        xcb_flush(xcb());
     }
     // As on Windows, the window that loses the capture hears of it, whoever released it.
     window->events->capture_lost();
@@ -345,9 +370,9 @@ void forget_first_frame(platform::Window* window)
 {
     if (!window->first_frame)
         return;
-    Display* d = display();
-    XSetWindowBackground(d, window->id, pixel_for(window->cells, button_face_color()));
-    XFreePixmap(d, window->first_frame);
+    const std::uint32_t background = pixel_for(window->cells, button_face_color());
+    xcb_change_window_attributes(xcb(), window->id, XCB_CW_BACK_PIXEL, &background);
+    xcb_free_pixmap(xcb(), window->first_frame);
     window->first_frame = 0;
 }
 
@@ -366,12 +391,11 @@ void capture_ended_by_unmap(platform::Window* window)
 void button_pressed(platform::Window* window) { held_by_press = window; }
 
 // The event's state is from before the release: the hold ends when no other button stays down.
-void button_released(platform::Window* window, const XButtonEvent& e)
+void button_released(platform::Window* window, const xcb_button_release_event_t& e)
 {
-    constexpr unsigned int all_buttons =
-        Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
-    const unsigned int this_button =
-        e.button >= Button1 && e.button <= Button5 ? Button1Mask << (e.button - Button1) : 0;
+    constexpr unsigned int all_buttons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 |
+                                         XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
+    const unsigned int this_button = e.detail >= 1 && e.detail <= 5 ? XCB_BUTTON_MASK_1 << (e.detail - 1) : 0;
     if (held_by_press == window && !(e.state & all_buttons & ~this_button))
         held_by_press = nullptr;
 }

@@ -25,7 +25,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from backends import ENDED, RECORD, SHOW_STATE, TITLE_PATTERN, check_report_pixels
-from desktop import Failure, Rect, Screen, Skip, decoded_picture, expect_picture_soon, log, scaled, wait_for
+from desktop import Failure, Image, Rect, Screen, Skip, decoded_picture, expect_picture_soon, log, scaled, wait_for
 
 # What tells the deliverables apart: the launch file's name and the client width.
 PROGRAMS = {"vortelin-start": ("vortelin.ini", 350), "sarvonik-start": ("sarvonik.ini", 349)}
@@ -450,6 +450,30 @@ def eight_bit_error_report(t):
     check_report_pixels(t.display, box)
     splash.dismiss_report()
     splash.close()
+
+
+REFERENCE = Path(__file__).resolve().parent / "reference"
+
+
+def error_report_look(reference, wrapper=()):
+    """The error report looks, pixel for pixel, as it did when Xlib and Xft drew it (the pictures in
+    reference/, taken from that program): in the desktop's font, and in the X server's "fixed"
+    where no font library can be loaded (four descriptors)."""
+    def run(t):
+        font = subprocess.run(["fc-match", "-f", "%{file}", "DejaVu Sans,sans-serif:pixelsize=12"],
+                              capture_output=True, text=True).stdout
+        if not wrapper and not font.endswith("/DejaVuSans.ttf"):
+            raise Skip(f"the reference is set in DejaVu Sans; fontconfig gives {font or 'no font'} here")
+        expected = subprocess.run(["convert", str(REFERENCE / f"{reference}.png"), "ppm:-"], capture_output=True,
+                                  check=True).stdout
+        splash = t.start_splash(wrapper=wrapper)
+        splash.click(20, 20)
+        box = splash.wait_for_report()
+        expect_picture_soon(reference, lambda: t.display.screenshot(box, through_window=True),
+                            Image.from_ppm(expected), t.work)
+        splash.dismiss_report()
+        splash.close()
+    return run
 
 
 def direct_color(t):
@@ -1070,6 +1094,8 @@ UNTRUSTED = "an untrusted client's cookie is X11's (Wine's connection to the X s
 WINE_X11 = "under Wine the X server and its windows are Wine's own business, not the program's"
 XVFB_VARIANTS = "the X server's own Xinerama screens and a server without RandR are read by the X11 backend only"
 ANSI_CODE_PAGE = "code pages are Windows'; on Linux the line's bytes go to the system as they stand"
+FEW_DESCRIPTORS_SANITIZED = ("the sanitizers' runtime needs descriptors of its own (a pipe to probe memory) "
+                             "and reports false faults without them")
 DIRECT_COLOR = "a DirectColor default visual is the X11 backend's to draw on; Wine chooses its own"
 
 CASES = [
@@ -1106,6 +1132,12 @@ CASES = [
     Case("eight_bit_120_dpi", eight_bit_120_dpi, screen=Screen(depth=8, dpi=120), programs=ONE, only="linux",
          reason=WINE_8_BIT),
     Case("eight_bit_error_report", eight_bit_error_report, screen=Screen(depth=8), programs=ONE),
+    Case("error_report_look", error_report_look("error-report"), programs=ONE, only="linux",
+         reason="on Windows the error report is the system's message box"),
+    Case("error_report_look.fixed_font",
+         error_report_look("error-report-fixed-font", ["prlimit", "--nofile=4", "--"]), programs=ONE,
+         only="linux", reason="on Windows the error report is the system's message box",
+         not_sanitized=FEW_DESCRIPTORS_SANITIZED),
     Case("direct_color", direct_color, programs=ONE, only="linux", reason=DIRECT_COLOR,
          screen=Screen(xvfb_options=["-screen", "0", "1024x768x24", "-cc", "5"])),
     Case("direct_color_full", direct_color_full, programs=ONE, only="linux", reason=DIRECT_COLOR,
@@ -1169,8 +1201,7 @@ CASES = [
          reason="/proc and close_range are Linux's", not_under_qemu=NO_FILTERS),
     Case("few_descriptors", few_descriptors, programs=ONE, only="linux",
          reason="Wine needs more than four descriptors to start at all",
-         not_sanitized="the sanitizers' runtime needs descriptors of its own (a pipe to probe memory) "
-                       "and reports false faults without them"),
+         not_sanitized=FEW_DESCRIPTORS_SANITIZED),
 ]
 
 # The same program under the desktops people use (desktops.py), labelled desktop.

@@ -169,13 +169,15 @@ def check_linux(packages, args, scratch):
     if run("dpkg-deb", "-f", deb, "Architecture").strip() != args.debian_architecture:
         fault(f"{deb}: Architecture is not {args.debian_architecture}")
     depends = run("dpkg-deb", "-f", deb, "Depends")
-    for library in ("libc6", "libx11-6"):
+    for library in ("libc6", "libxcb1"):
         if library not in depends:
             fault(f"{deb}: Depends does not name {library}: {depends.strip()}")
     check_no_upper_bound(deb, depends, "libc6")
     # Loaded at run time, so no dependency of the ELF files.
-    if "libxft2" not in run("dpkg-deb", "-f", deb, "Recommends"):
-        fault(f"{deb}: Recommends does not name libxft2, which the error report loads")
+    recommends = run("dpkg-deb", "-f", deb, "Recommends")
+    for library in ("libfontconfig1", "libfreetype6"):
+        if library not in recommends:
+            fault(f"{deb}: Recommends does not name {library}, which the error report loads")
     conffiles = run("dpkg-deb", "-I", deb, "conffiles").split()
     if sorted(conffiles) != sorted("/" + name for name in etc):
         fault(f"{deb}: conffiles are {conffiles}, not the launch files")

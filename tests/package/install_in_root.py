@@ -4,8 +4,8 @@ The .deb goes in with `apt-get install ./vortelin_<v>_<architecture>.deb`, which
 dependencies and recommendations from the archive, as the root has none of them; each program is
 started as its menu entry says, clicked, and must end with status 1 after starting its launch
 file's command; then `dpkg -r` and `dpkg -P` must leave nothing of the package behind. The
-.tar.gz is unpacked under a prefix in a root that gets only the X libraries the programs link
-(not libXft), and run the same way. The programs run inside the root, as nobody, on an X server
+.tar.gz is unpacked under a prefix in a root that gets only the X library the programs link
+(not fontconfig), and run the same way. The programs run inside the root, as nobody, on an X server
 of this machine. A root of another architecture (arm64) runs all its programs under qemu's
 user-mode emulation, the packages' own included.
 """
@@ -217,16 +217,15 @@ def check_tarball(suite, architecture, tgz, deliverables, scratch, fault):
     what = f"Debian {suite} {architecture}"
     root = Root(suite, architecture, os.path.join(scratch, f"root-{suite}"), log)
     root.run(*APT, "update", "-q")
-    root.run(*APT, "install", "-y", "-q", "--no-install-recommends",
-             "libx11-6", "libxrandr2", "libxinerama1")
-    if status(root, "libxft2") is not None:
-        fault(f"{what}: libxft2 is installed, so the run does not show the programs go without it")
+    root.run(*APT, "install", "-y", "-q", "--no-install-recommends", "libxcb1")
+    if status(root, "libfontconfig1") is not None:
+        fault(f"{what}: libfontconfig1 is installed, so the run does not show the programs go without it")
     inside = f"/tmp/{os.path.basename(tgz)}"
     with open(tgz, "rb") as source, open(root.host_path(inside), "wb") as copy:
         copy.write(source.read())
     root.run("mkdir", "-p", PREFIX, "/srv/splash")
     root.run("tar", "xzf", inside, "--strip-components=1", "-C", PREFIX)
-    # Without libXft the error report is set in the X server's own font.
+    # Without fontconfig the error report is set in the X server's own font.
     for index, (program, launch_file) in enumerate(deliverables):
         start_and_click(root, [f"{PREFIX}/bin/{program}"], "/srv/splash", launch_file, scratch, fault,
                         f"{what}, the .tar.gz under {PREFIX}", report_first=index == 0)

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <string>
 
-// After GoogleTest: Xlib defines None and Bool as macros.
 #include "x11.h"
 
 namespace {

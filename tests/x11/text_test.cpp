@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-// After GoogleTest: Xlib defines None and Bool as macros.
 #include "text.h"
 
 namespace {
