@@ -63,8 +63,8 @@ void start_command(const char* command_line, int /*show_state: windows only*/)
 
 void end_process(int status) { _exit(status); }
 
-// Nothing on this system hands a program a show command (it takes no arguments and reads no
-// environment), so every start is a normal one.
+// Nothing on this system hands a program a show command (it takes no arguments, and no variable
+// carries one), so every start is a normal one.
 int startup_show_command() { return kShowNormal; }
 
 }  // namespace platform
