@@ -23,7 +23,7 @@ double median_ms(int runs)
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        platform::posix::mark_open_descriptors_below(platform::posix::DESCRIPTOR_CEILING);
+        platform::posix::mark_open_descriptors_below(platform::posix::kDescriptorCeiling);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     rlimit original{};
     getrlimit(RLIMIT_NOFILE, &original);
     std::printf("| soft limit on open files | search up to %d descriptors (median of %d) |\n|---|---|\n",
-                platform::posix::DESCRIPTOR_CEILING, runs);
+                platform::posix::kDescriptorCeiling, runs);
     for (rlim_t soft : limits) {
         rlimit limit = original;
         limit.rlim_cur = std::min(soft, original.rlim_max);

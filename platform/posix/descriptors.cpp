@@ -39,7 +39,7 @@ namespace {
 // it fail, and the next way is taken.
 bool mark_with_close_range()
 {
-    return syscall(SYS_close_range, FIRST_OWN_DESCRIPTOR, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
+    return syscall(SYS_close_range, kFirstOwnDescriptor, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
 }
 
 bool mark_listed_in_proc()
@@ -52,7 +52,7 @@ bool mark_listed_in_proc()
         const char* name = entry->d_name;
         const char* end = name + std::strlen(name);
         int fd = -1;
-        if (std::from_chars(name, end, fd).ptr == end && fd >= FIRST_OWN_DESCRIPTOR && fd != own)
+        if (std::from_chars(name, end, fd).ptr == end && fd >= kFirstOwnDescriptor && fd != own)
             fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     closedir(open_files);
@@ -73,7 +73,7 @@ void mark_open_descriptors_below(int end)
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0)
         batch = std::max<rlim_t>(1, std::min(batch, limit.rlim_cur));
     std::vector<pollfd> asked(static_cast<std::size_t>(batch));
-    for (int first = FIRST_OWN_DESCRIPTOR; first < end;) {
+    for (int first = kFirstOwnDescriptor; first < end;) {
         const int count = std::min(static_cast<int>(batch), end - first);
         for (int i = 0; i < count; ++i)
             asked[i] = pollfd{first + i, 0, 0};
@@ -94,7 +94,7 @@ void close_descriptors_on_exec()
 {
     if (mark_with_close_range() || mark_listed_in_proc())
         return;
-    mark_open_descriptors_below(DESCRIPTOR_CEILING);
+    mark_open_descriptors_below(kDescriptorCeiling);
 }
 
 }  // namespace platform::posix

@@ -468,7 +468,7 @@ TEST_F(PosixStartCommand, DescriptorsAreFoundWithoutAList)
             return;
         }
         const std::string before = open_without_close_on_exec({3, 251, 1000});
-        platform::posix::mark_open_descriptors_below(platform::posix::DESCRIPTOR_CEILING);
+        platform::posix::mark_open_descriptors_below(platform::posix::kDescriptorCeiling);
         dprintf(out, "before: %s; after: %s", before.c_str(), open_without_close_on_exec({3, 251, 1000}).c_str());
     });
     EXPECT_EQ(reported, "before: 3 251 1000 ; after: ");
