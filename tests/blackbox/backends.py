@@ -17,7 +17,7 @@ import time
 from pathlib import Path
 
 import wine
-from desktop import Display, Failure, end_with_this_process, expect_picture_soon, scaled, wait_for
+from lib.display import Display, Failure, end_with_this_process, expect_picture_soon, scaled, wait_for
 
 TITLE = "VORTELIN 2.0"
 TITLE_PATTERN = "^VORTELIN 2\\.0$"

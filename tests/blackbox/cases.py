@@ -28,7 +28,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from backends import ENDED, RECORD, SHOW_STATE, TITLE_PATTERN, check_report_pixels
-from desktop import Failure, Screen, Skip, decoded_picture, expect_picture_soon, log, scaled, wait_for
+from lib.display import Failure, Screen, Skip, decoded_picture, expect_picture_soon, log, scaled, wait_for
 
 # What tells the deliverables apart: the launch file's name and the client width.
 PROGRAMS = {"vortelin-start": ("vortelin.ini", 350), "sarvonik-start": ("sarvonik.ini", 349)}
@@ -977,6 +977,6 @@ CASES = [
                        "and reports false faults without them"),
 ]
 
-# The same program under the desktops people use (desktops.py), labelled desktop.
-import desktops  # noqa: E402
-CASES += desktops.cases(sys.modules[__name__])
+# The same program under the desktops people use (desktop_rows.py), labelled desktop.
+import desktop_rows  # noqa: E402
+CASES += desktop_rows.cases(sys.modules[__name__])

@@ -22,9 +22,10 @@ import signal
 import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))  # the tests' shared package, lib
 from backends import BACKENDS
 from cases import CASES
-from desktop import Failure, Skip, log, missing_tool
+from lib.display import Failure, Skip, log, missing_tool
 
 SKIPPED = 77
 PLATFORM = {"native": "linux", "wine": "windows"}

@@ -20,7 +20,7 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
-from desktop import Failure, Rect, Skip, log, wait_for
+from lib.display import Failure, Rect, Skip, log, wait_for
 
 # An unprivileged account for the compositor that refuses to run as root (sway).
 NOBODY = 65534
@@ -405,7 +405,7 @@ def session(t):
 def window_row(t, cases):
     """The splash as on a bare screen: no frame, centred on the screen, the whole picture, the
     window's properties, not kept above; the close protocol ends it with 0."""
-    from desktop import decoded_picture, expect_picture_soon
+    from lib.display import decoded_picture, expect_picture_soon
     d = t.display
     splash = start_placed(t)
     t.backend.check_window(splash)

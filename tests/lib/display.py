@@ -9,8 +9,7 @@ import sys
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "assets"))
-import netpbm  # noqa: E402
+from lib import netpbm
 
 
 class Failure(Exception):
@@ -169,7 +168,7 @@ def decoded_picture(picture, *options):
 class Screen:
     """What the X server shows: depth and monitors. heads are (width, height, x, y), the primary
     first; dpi, when given, is the resolution the desktop asks programs to draw at; window_manager
-    is True for openbox, or the row name of one of the desktops of desktops.py; several heads are RandR monitors on one Xvfb screen (native) or Xinerama screens of a
+    is True for openbox, or the row name of one of the desktops of desktop_rows.py; several heads are RandR monitors on one Xvfb screen (native) or Xinerama screens of a
     Xephyr inside the Xvfb (under wine, which reads no RandR monitors of an Xvfb)."""
 
     def __init__(self, width=1024, height=768, depth=24, heads=None, dpi=None, window_manager=False,
@@ -218,8 +217,8 @@ class Display:
         if screen.window_manager is True:
             self.start_window_manager()
         elif screen.window_manager:
-            # One of the desktops (desktops.py), which may put the program on its own Xwayland.
-            from desktops import Session, environment
+            # One of the desktops (desktop_rows.py), which may put the program on its own Xwayland.
+            from desktop_rows import Session, environment
             self.session = Session(self, environment(screen.window_manager))
             try:
                 self.session.start()
