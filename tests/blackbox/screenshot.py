@@ -10,8 +10,8 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))  # the tests' shared package, lib
-from backends import TITLE_PATTERN
 from cases import CLIENT_HEIGHT
+from lib.program import TITLE_PATTERN
 from lib.display import Display, Screen, decoded_picture, expect_picture_soon, wait_for
 
 

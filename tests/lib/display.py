@@ -5,9 +5,7 @@ import ctypes
 import os
 import signal
 import subprocess
-import sys
 import time
-from pathlib import Path
 
 from lib import netpbm
 
@@ -168,8 +166,9 @@ def decoded_picture(picture, *options):
 class Screen:
     """What the X server shows: depth and monitors. heads are (width, height, x, y), the primary
     first; dpi, when given, is the resolution the desktop asks programs to draw at; window_manager
-    is True for openbox, or the row name of one of the desktops of desktop_rows.py; several heads are RandR monitors on one Xvfb screen (native) or Xinerama screens of a
-    Xephyr inside the Xvfb (under wine, which reads no RandR monitors of an Xvfb)."""
+    is True for openbox, or one of the desktops of lib/desktop_sessions.py (an Environment);
+    several heads are RandR monitors on one Xvfb screen (native) or Xinerama screens of a Xephyr
+    inside the Xvfb (under wine, which reads no RandR monitors of an Xvfb)."""
 
     def __init__(self, width=1024, height=768, depth=24, heads=None, dpi=None, window_manager=False,
                  xvfb_options=()):
@@ -217,9 +216,8 @@ class Display:
         if screen.window_manager is True:
             self.start_window_manager()
         elif screen.window_manager:
-            # One of the desktops (desktop_rows.py), which may put the program on its own Xwayland.
-            from desktop_rows import Session, environment
-            self.session = Session(self, environment(screen.window_manager))
+            # One of the desktops (lib/desktop_sessions.py), which may put the program on its own Xwayland.
+            self.session = screen.window_manager.session(self)
             try:
                 self.session.start()
             except BaseException:
