@@ -1,6 +1,6 @@
 #pragma once
 // Every service the program asks of the operating system. One backend per OS implements it
-// (platform/win32 on Windows; platform/posix and platform/x11 on Linux); the build picks it.
+// (platform/win32 on Windows; platform/linux and platform/x11 on Linux); the build picks it.
 // Nothing here names an OS type: handles are opaque, error numbers are Windows system error codes.
 
 #include <cstddef>
