@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "InOutError.h"
@@ -16,8 +17,10 @@ protected:
     {
         previous_ = std::filesystem::current_path();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // Of this run alone: another build's tests may run the same test at the same time.
         dir_ = std::filesystem::temp_directory_path() /
-               ("vortelin-" + std::string(info->test_suite_name()) + "-" + info->name());
+               ("vortelin-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
+                std::to_string(std::random_device{}()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
