@@ -11,8 +11,10 @@ a full 256-entry palette, in the order given.
 """
 import struct
 import sys
+from pathlib import Path
 
-import netpbm
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests"))  # the one Netpbm reader, in lib
+from lib import netpbm  # noqa: E402
 
 
 def read_netpbm(path, magic):

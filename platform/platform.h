@@ -1,6 +1,6 @@
 #pragma once
 // Every service the program asks of the operating system. One backend per OS implements it
-// (platform/win32 on Windows; platform/posix and platform/x11 on Linux); the build picks it.
+// (platform/win32 on Windows; platform/linux and platform/x11 on Linux); the build picks it.
 // Nothing here names an OS type: handles are opaque, error numbers are Windows system error codes.
 
 #include <cstddef>
@@ -34,12 +34,23 @@ int close(File* file);
 // written to as standard error; libraries are loaded from the system's folder only.
 void prepare_process();
 
-// The length in bytes of the longest command line the system can start.
+// A bound in bytes past which no command line can be started, so the reader of the launch file
+// stops there. On Linux it is the line's own limit: the system's argument limit (sysconf's
+// ARG_MAX, at most 6 MiB). On Windows the limit is 32,766 characters, which start_command checks
+// itself; the bound is the most bytes they take (3 each in UTF-8, 98,298 bytes, or more in an
+// ANSI code page of longer characters).
 std::size_t longest_command_line();
 
-// Starts a complete command line with a Windows show state; the outcome is not reported
-// and the program is not waited for. An empty line starts nothing, and so does one longer
-// than longest_command_line(), or one the system would start only in part.
+// Starts a complete command line with a Windows show state; the outcome is not reported. An empty
+// line starts nothing, and so does one the system cannot start whole (longer than its limit, or
+// on Linux with a word longer than one argument may be).
+// Linux: the line is split into words (shell quoting, no expansion) and started by posix_spawn in
+// a session of its own, with every signal at its default and only the standard streams of the
+// launcher's descriptors; the call returns once the new process has executed the command, and
+// the program is not waited for after that. The show state is not used.
+// Windows: WinExec for a line in the ANSI code page, CreateProcessW for a line that is valid
+// UTF-8 beyond ASCII; neither passes the launcher's handles on. Either way the call waits until
+// the started program is ready for input, up to about 30 s, and not for its end.
 void start_command(const char* command_line, int show_state);
 
 // Ends the process at once with the status; the shutdown work has been done by then.
@@ -149,8 +160,8 @@ Window* capture_window();
 // Takes the program's windows off the screen before a command start that the program ends
 // after. On Linux the start returns only once the new process has executed the command, which on
 // a busy machine takes milliseconds, and the click is to be seen at once: the splash goes first.
-// On Windows it does nothing: WinExec itself returns only once the started program is ready for
-// input (or a time-out has passed), so the splash stays up over that program's start, as a splash
+// On Windows it does nothing: the start returns only once the started program is ready for input
+// (or a time-out has passed), so the splash stays up over that program's start, as a splash
 // should.
 void leave_screen_for_start();
 // Puts back what leave_screen_for_start() took off, when the start raised instead (memory ran

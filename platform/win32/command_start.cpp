@@ -38,9 +38,9 @@ int wide_chars(UINT code_page, const char* line)
 }
 
 // Starts the Unicode line as WinExec starts the ANSI one: the program found by the same search
-// (CreateProcess with no program name), the show state given, the launcher's handles, working
-// folder and environment, and a wait until the program is ready for input; the outcome is not
-// looked at.
+// (CreateProcess with no program name), the show state given, no handles inherited (WinExec
+// passes none on either), the launcher's working folder and environment, and a wait until the
+// program is ready for input; the outcome is not looked at.
 void start_unicode(const char* utf8_line, int chars, int show_state)
 {
     std::wstring line(static_cast<std::size_t>(chars), L'\0');  // CreateProcessW may write to it

@@ -18,8 +18,8 @@ struct Window {
 namespace win32 {
 
 // Window classes: the application's owner window, and the program's own windows.
-inline constexpr const char* application_class_name = "VortelinApplication";
-inline constexpr const char* window_class_name = "VortelinWindow";
+inline constexpr const char* kApplicationClassName = "VortelinApplication";
+inline constexpr const char* kWindowClassName = "VortelinWindow";
 
 // Registers both window classes once; later calls do nothing.
 void register_window_classes();

@@ -48,8 +48,8 @@ void register_window_classes()
 {
     if (classes_registered)
         return;
-    register_class(application_class_name, application_procedure);
-    register_class(window_class_name, window_procedure);
+    register_class(kApplicationClassName, application_procedure);
+    register_class(kWindowClassName, window_procedure);
     classes_registered = true;
 }
 
@@ -57,8 +57,8 @@ void unregister_window_classes()
 {
     if (!classes_registered)
         return;
-    UnregisterClassA(window_class_name, program_instance());
-    UnregisterClassA(application_class_name, program_instance());
+    UnregisterClassA(kWindowClassName, program_instance());
+    UnregisterClassA(kApplicationClassName, program_instance());
     classes_registered = false;
 }
 
@@ -89,7 +89,7 @@ void create_application_window(const char* title)
     win32::register_window_classes();
     // Zero-sized at the middle of the screen: never seen, yet a visible, captioned, minimisable
     // top-level window, so the task bar lists the application under its title.
-    HWND hwnd = CreateWindowExA(0, win32::application_class_name, title,
+    HWND hwnd = CreateWindowExA(0, win32::kApplicationClassName, title,
                                 WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                                 GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2,
                                 0, 0, nullptr, nullptr, win32::program_instance(), nullptr);
@@ -121,7 +121,7 @@ Window* create_window(const WindowSpec& request, WindowEvents* events)
     auto* window = new Window;
     window->events = events;
     win32::live_windows.push_back(window);
-    window->hwnd = CreateWindowExA(ex_style, win32::window_class_name, request.caption, style,
+    window->hwnd = CreateWindowExA(ex_style, win32::kWindowClassName, request.caption, style,
                                    request.left, request.top,
                                    outer.right - outer.left, outer.bottom - outer.top,
                                    win32::the_application_window, nullptr,

@@ -17,10 +17,9 @@ import time
 from pathlib import Path
 
 import wine
-from desktop import Display, Failure, end_with_this_process, expect_picture_soon, scaled, wait_for
+from lib.program import TITLE, TITLE_PATTERN, check_report_pixels
+from lib.display import Display, Failure, end_with_this_process, expect_picture_soon, scaled, wait_for
 
-TITLE = "VORTELIN 2.0"
-TITLE_PATTERN = "^VORTELIN 2\\.0$"
 RECORD = "launched.txt"      # a started recorder adds one line to it
 SHOW_STATE = "show_state.txt"  # the Windows recorder notes the show state it was given
 ENDED = "ended.txt"          # a recorder told to stay writes it when it ends
@@ -228,25 +227,6 @@ class Native(Backend):
 
     def holder(self):
         return self.args.holder
-
-
-def check_report_pixels(display, box):
-    """The stop icon's red and the message's dark text are there, on light ground."""
-    def painted():
-        shot = display.screenshot(box, through_window=True)
-        pixels = [shot.pixels[i:i + 3] for i in range(0, len(shot.pixels), 3)]
-        red = sum(1 for r, g, b in pixels if r > 178 and g < 90 and b < 90)
-        dark = sum(1 for r, g, b in pixels if r < 64 and g < 64 and b < 64)
-        light = sum(1 for r, g, b in pixels if r > 216 and g > 216 and b > 216) / len(pixels)
-        check_report_pixels.problem = (
-            f"no stop icon ({red} red pixels)" if red <= 100 else
-            f"no text ({dark} dark pixels)" if dark <= 40 else
-            f"the ground is not light ({light:.2f})" if light <= 0.8 else None)
-        return check_report_pixels.problem is None
-    try:
-        wait_for("the error report to be painted", painted, timeout=5)
-    except Failure:
-        raise Failure(f"error report: {check_report_pixels.problem}")
 
 
 def children(pid):

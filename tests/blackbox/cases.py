@@ -18,14 +18,15 @@ command, wait for status 0 and t.backend.wait_for_started_programs(), then look 
 
 import re
 import shlex
-import sys
 import shutil
 import subprocess
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from backends import ENDED, RECORD, SHOW_STATE, TITLE_PATTERN, check_report_pixels
-from desktop import Failure, Image, Rect, Screen, Skip, decoded_picture, expect_picture_soon, log, scaled, wait_for
+from backends import ENDED, RECORD, SHOW_STATE
+from lib.program import TITLE_PATTERN, check_report_pixels
+from lib.display import (Failure, Image, Rect, Screen, Skip, decoded_picture, expect_picture_soon, log, scaled,
+                         wait_for)
 
 # What tells the deliverables apart: the launch file's name and the client width.
 PROGRAMS = {"vortelin-start": ("vortelin.ini", 350), "sarvonik-start": ("sarvonik.ini", 349)}
@@ -899,9 +900,9 @@ def kernel_file_that_blocks(t):
     expect_report_then_close(t, splash, "File access denied.")
 
 
-# An AArch64 relocatable object whose bytes after the ELF header are shell commands. No emulator's
-# binfmt entry takes an object file, so the kernel refuses it on every machine.
-AARCH64_OBJECT = (b"\x7fELF\x02\x01\x01" + b"\0" * 9 + b"\x01\0\xb7\0\x01\0\0\0").ljust(64, b"\0")
+# An AArch64 relocatable object (the unit tests' too). No emulator's binfmt entry takes an object
+# file, so the kernel refuses it on every machine.
+AARCH64_OBJECT = (Path(__file__).resolve().parents[1] / "lib" / "aarch64_object.bin").read_bytes()
 
 
 def binary_for_another_processor(t):
@@ -1203,7 +1204,3 @@ CASES = [
          reason="Wine needs more than four descriptors to start at all",
          not_sanitized=FEW_DESCRIPTORS_SANITIZED),
 ]
-
-# The same program under the desktops people use (desktops.py), labelled desktop.
-import desktops  # noqa: E402
-CASES += desktops.cases(sys.modules[__name__])

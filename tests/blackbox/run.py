@@ -23,9 +23,14 @@ import signal
 import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))  # the tests' shared package, lib
 from backends import BACKENDS
-from cases import CASES
-from desktop import TOOLS_REQUIRED, Failure, Skip, log, missing_tool
+import cases
+import desktop_rows
+from lib.display import TOOLS_REQUIRED, Failure, Skip, log, missing_tool
+
+# The table of cases, the rows under real desktops last.
+CASES = cases.CASES + desktop_rows.CASES
 
 SKIPPED = 77
 PLATFORM = {"native": "linux", "wine": "windows"}

@@ -9,9 +9,10 @@ import sys
 import tempfile
 from pathlib import Path
 
-from backends import TITLE_PATTERN
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))  # the tests' shared package, lib
 from cases import CLIENT_HEIGHT
-from desktop import Display, Screen, decoded_picture, expect_picture_soon, wait_for
+from lib.program import TITLE_PATTERN
+from lib.display import Display, Screen, decoded_picture, expect_picture_soon, wait_for
 
 
 def main(program, out):

@@ -31,8 +31,8 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 SOURCE = HERE.parents[1]
-sys.path.insert(0, str(HERE.parent / "package"))
-import debian_root  # noqa: E402
+sys.path.insert(0, str(HERE.parent))  # the tests' shared package, lib
+from lib import debian_root  # noqa: E402
 
 SKIPPED = 77
 TREE = "/root/vortelin"  # the clone, where a newcomer would have it

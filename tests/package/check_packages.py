@@ -34,12 +34,12 @@ import zipfile
 from pathlib import Path
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [os.path.join(HERE, "..", "windows"), os.path.join(HERE, "..", "blackbox")]
-import check_executable  # noqa: E402  the PE reader of the Windows checks
-import debian_root  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, ".."))  # the tests' shared package, lib
+from lib import windows_executable as check_executable  # noqa: E402  the PE reader of the Windows checks
+from lib import debian_root  # noqa: E402
 import install_in_root as in_root  # noqa: E402
-from desktop import Display, Failure, Screen, wait_for  # noqa: E402  the black-box harness's X server
-TITLE = "VORTELIN 2.0"
+from lib.program import TITLE  # noqa: E402
+from lib.display import Display, Failure, Screen, wait_for  # noqa: E402  the black-box harness's X server
 # lintian --pedantic tags the package must not have: missing hardening, a desktop entry without
 # search words, an override that matches nothing.
 LINTIAN_UNWANTED = re.compile(r"^hardening-|^desktop-entry-lacks-keywords-entry$|^unused-override$|^mismatched-override$")

@@ -17,11 +17,10 @@ import subprocess
 import time
 from pathlib import Path
 
-from backends import check_report_pixels
-from debian_root import NOBODY, Root
-from desktop import Display, Failure, Screen, log, wait_for
+from lib.debian_root import NOBODY, Root
+from lib.program import TITLE, check_report_pixels
+from lib.display import Display, Failure, Screen, log, wait_for
 
-TITLE = "VORTELIN 2.0"
 # apt's and dpkg's own records and caches: they change with every install, of any package.
 STATE = {"proc", "dev", "sys", "run", "tmp", "var/tmp", "var/cache", "var/log", "var/lib/apt",
          "var/lib/dpkg"}

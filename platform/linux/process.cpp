@@ -37,9 +37,9 @@ std::size_t longest_command_line()
     // The kernel takes the arguments and the environment together up to a quarter of the stack
     // limit, which sysconf reports, but never more than 6 MiB (three quarters of its 8 MiB
     // default stack limit): with an unlimited stack sysconf's answer is unbounded.
-    constexpr long kernel_cap = 6L * 1024 * 1024;
+    constexpr long kKernelCap = 6L * 1024 * 1024;
     const long arg_max = sysconf(_SC_ARG_MAX);
-    return static_cast<std::size_t>(arg_max > 0 ? std::min(arg_max, kernel_cap) : 128L * 1024);
+    return static_cast<std::size_t>(arg_max > 0 ? std::min(arg_max, kKernelCap) : 128L * 1024);
 }
 
 namespace {
@@ -63,8 +63,8 @@ void start_command(const char* command_line, int /*show_state: windows only*/)
 
 void end_process(int status) { _exit(status); }
 
-// Nothing on this system hands a program a show command (it takes no arguments and reads no
-// environment), so every start is a normal one.
+// Nothing on this system hands a program a show command (it takes no arguments, and no variable
+// carries one), so every start is a normal one.
 int startup_show_command() { return kShowNormal; }
 
 }  // namespace platform

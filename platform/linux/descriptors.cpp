@@ -1,18 +1,18 @@
 // The launcher's descriptors made close-on-exec before a start. The C library's way to close them
 // in the new process (posix_spawn_file_actions_addclosefrom_np) is younger than the oldest C
 // library the program runs with, so the launcher, which ends after the start, marks its own. In
-// order of cost: the C library's close_range where it has one (glibc 2.34) and the kernel takes
-// its close-on-exec flag (Linux 5.11), then the list of open descriptors in /proc, then, where
-// neither is there (a chroot or container without /proc, an older kernel or a filter), a search
-// of every possible descriptor that asks the kernel about a thousand at a time.
+// order of cost: the kernel's close_range with its close-on-exec flag (Linux 5.11), then the list
+// of open descriptors in /proc, then, where neither is there (a chroot or container without
+// /proc, an older kernel or a filter), a search of every possible descriptor that asks the kernel
+// about a thousand at a time.
 
 #include "descriptors.h"
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +20,12 @@
 #include <cstring>
 #include <vector>
 
-// The kernel's flag (linux/close_range.h), which the older C libraries' headers lack.
+// The kernel's call and flag (linux/close_range.h), which the C libraries before 2.34 neither wrap
+// nor name. The number is that of every architecture the program is built for (all but alpha
+// share it since the common table of Linux 5.1).
+#ifndef SYS_close_range
+#define SYS_close_range 436
+#endif
 #ifndef CLOSE_RANGE_CLOEXEC
 #define CLOSE_RANGE_CLOEXEC (1U << 2)
 #endif
@@ -29,14 +34,12 @@ namespace platform::posix {
 
 namespace {
 
-// Looked up when it is needed: it is not in every C library the program runs with. A kernel that
+// The system call itself, as the C library's wrapper is missing before glibc 2.34. A kernel that
 // does not know the call or the flag (ENOSYS, EINVAL), or a filter that refuses it (EPERM), makes
 // it fail, and the next way is taken.
 bool mark_with_close_range()
 {
-    using CloseRange = int (*)(unsigned, unsigned, int);
-    const auto mark_range = reinterpret_cast<CloseRange>(dlsym(RTLD_DEFAULT, "close_range"));
-    return mark_range && mark_range(FIRST_OWN_DESCRIPTOR, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
+    return syscall(SYS_close_range, kFirstOwnDescriptor, ~0U, CLOSE_RANGE_CLOEXEC) == 0;
 }
 
 bool mark_listed_in_proc()
@@ -49,7 +52,7 @@ bool mark_listed_in_proc()
         const char* name = entry->d_name;
         const char* end = name + std::strlen(name);
         int fd = -1;
-        if (std::from_chars(name, end, fd).ptr == end && fd >= FIRST_OWN_DESCRIPTOR && fd != own)
+        if (std::from_chars(name, end, fd).ptr == end && fd >= kFirstOwnDescriptor && fd != own)
             fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     closedir(open_files);
@@ -70,7 +73,7 @@ void mark_open_descriptors_below(int end)
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0)
         batch = std::max<rlim_t>(1, std::min(batch, limit.rlim_cur));
     std::vector<pollfd> asked(static_cast<std::size_t>(batch));
-    for (int first = FIRST_OWN_DESCRIPTOR; first < end;) {
+    for (int first = kFirstOwnDescriptor; first < end;) {
         const int count = std::min(static_cast<int>(batch), end - first);
         for (int i = 0; i < count; ++i)
             asked[i] = pollfd{first + i, 0, 0};
@@ -91,7 +94,7 @@ void close_descriptors_on_exec()
 {
     if (mark_with_close_range() || mark_listed_in_proc())
         return;
-    mark_open_descriptors_below(DESCRIPTOR_CEILING);
+    mark_open_descriptors_below(kDescriptorCeiling);
 }
 
 }  // namespace platform::posix

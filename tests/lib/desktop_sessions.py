@@ -1,5 +1,5 @@
-"""The desktops people use, each started headless for one case, and the cases about how the
-program meets their window manager: one row for each environment and case.
+"""The desktops people use, each started headless on a case's display (lib.display.Screen's
+window_manager); the rows that try the program under them are tests/blackbox/desktop_rows.py.
 
 An environment is a window manager on the case's Xvfb (openbox, xfwm4, i3, mutter, kwin, icewm),
 or a Wayland compositor nested in the Xvfb (or headless, sway) whose Xwayland the program and
@@ -20,7 +20,7 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
-from desktop import TOOLS_REQUIRED, Failure, Rect, Skip, log, wait_for
+from lib.display import TOOLS_REQUIRED, Failure, Rect, Skip, log, wait_for
 
 # An unprivileged account for the compositor that refuses to run as root (sway).
 NOBODY = 65534
@@ -47,6 +47,10 @@ class Environment:
     @property
     def row(self):
         return self.name if self.scale == 1 else f"{self.name}_scale{self.scale}"
+
+    def session(self, display):
+        """The environment on the display, not started yet."""
+        return Session(display, self)
 
 
 WESTON_NO_CLOSE = ("weston's window manager offers no close command for a window without a frame "
@@ -78,10 +82,6 @@ ENVIRONMENTS = [
     Environment("weston", "weston", wayland=True, scale=2, no_close=WESTON_NO_CLOSE, frame=WESTON_FRAME,
                 report_place=WESTON_DIALOG),
 ]
-
-
-def environment(row):
-    return next(e for e in ENVIRONMENTS if e.row == row)
 
 
 class Session:
@@ -337,249 +337,3 @@ class Session:
                 os.waitpid(pid, os.WNOHANG)
             except ChildProcessError:
                 pass  # another's child
-
-
-# The cases: how the program meets each desktop's window manager.
-
-def absolute(display, window):
-    """The corner of the window's own area on the screen."""
-    area = display.area(window)
-    return area.x, area.y
-
-
-def centre(display, window):
-    x, y = absolute(display, window)
-    return x + window.width // 2, y + window.height // 2
-
-
-def screen_size(display):
-    info = display.run(["xwininfo", "-root"])
-    return tuple(int(re.search(rf"{side}: (\d+)", info).group(1)) for side in ("Width", "Height"))
-
-
-def top_level(display, window_id):
-    """The child of the root that holds the window: its frame, or the window itself."""
-    current = int(window_id)
-    while True:
-        tree = display.run(["xwininfo", "-tree", "-id", str(current)])
-        root = int(re.search(r"Root window id: (0x[0-9a-f]+)", tree).group(1), 16)
-        parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", tree).group(1), 16)
-        if parent == root:
-            return current
-        current = parent
-
-
-def stacked_above(display, upper, lower):
-    """Whether upper's top-level window is stacked above lower's (xwininfo lists the root's
-    children top first)."""
-    order = [int(ident, 16) for ident in re.findall(r"^\s+(0x[0-9a-f]+)", display.run(
-        ["xwininfo", "-root", "-children"]), re.M)]
-    a, b = top_level(display, upper.id), top_level(display, lower.id)
-    return order.index(a) < order.index(b)
-
-
-def program_windows(splash_class):
-    """The Splash of the cases, counting only the program's own windows (of its class): under i3
-    a second window of the splash's name and place, not of its class, shows now and then at the
-    start, the manager's own."""
-    class ProgramSplash(splash_class):
-        def named_windows(self):
-            return [w for w in super().named_windows()
-                    if '"Vortelin"' in self.display.property(w, "WM_CLASS")]
-    return ProgramSplash
-
-
-def start_placed(t):
-    """The splash, once the manager has put it where it stays (some place a window a moment
-    after its map), with its own area's place on the screen for the clicks."""
-    import cases
-    splash = program_windows(cases.Splash)(t, t.backend.start_program())
-    d, w = t.display, splash.window
-    seen = [absolute(d, w)]
-
-    def settled():
-        time.sleep(0.2)
-        seen.append(absolute(d, w))
-        return seen[-1] == seen[-2]
-    wait_for("the splash to keep its place", settled, timeout=10)
-    splash.window = Rect(w.id, *seen[-1], w.width, w.height)
-    return splash
-
-
-def focused(display, window):
-    return display.xdotool("getwindowfocus").strip() == window.id
-
-
-def session(t):
-    return t.display.session
-
-
-def window_row(t, cases):
-    """The splash as on a bare screen: no frame, centred on the screen, the whole picture, the
-    window's properties, not kept above; the close protocol ends it with 0."""
-    from desktop import decoded_picture, expect_picture_soon
-    d = t.display
-    splash = start_placed(t)
-    t.backend.check_window(splash)
-    width, height = screen_size(d)
-    dx, dy = session(t).env.offset
-    expected = ((width - t.width) // 2 + t.width // 2 + dx,
-                (height - cases.CLIENT_HEIGHT) // 2 + cases.CLIENT_HEIGHT // 2 + dy)
-    if centre(d, splash.window) != expected:
-        raise Failure(f"splash centred at {centre(d, splash.window)}, expected {expected} on {width}x{height}")
-    # No frame: the window's top-level ancestor (a manager's frame, if any) is its own size.
-    frame = d.run(["xwininfo", "-id", str(top_level(d, splash.window.id))])
-    frame_size = tuple(int(re.search(rf"{side}: (\d+)", frame).group(1)) for side in ("Width", "Height"))
-    if frame_size != splash.window.size:
-        if not session(t).env.frame:
-            raise Failure(f"framed: a top-level window of {frame_size} around the splash of {splash.window.size}")
-        log(f"a frame of {frame_size}: {session(t).env.frame}")
-    picture = decoded_picture(t.picture).crop(0, 0, t.width, cases.CLIENT_HEIGHT)
-    expect_picture_soon("splash", lambda: d.screenshot(splash.window, through_window=True), picture, t.work)
-    state = d.property(splash.window, "_NET_WM_STATE")
-    if "ABOVE" in state or "STAYS_ON_TOP" in state:
-        raise Failure(f"kept above: _NET_WM_STATE {state}")
-    splash.close()
-    t.expect_records([])
-
-
-def report_row(t, cases):
-    """With no launch file a click shows the report: named like the application, transient for
-    the splash, centred on it, with the keyboard, painted; modal: the splash's close command
-    waits. Return dismisses it, the next click shows it again, its OK button dismisses it."""
-    from backends import TITLE, check_report_pixels
-    d = t.display
-    splash = start_placed(t)
-    splash.click(20, 20)
-    box = splash.wait_for_report()
-    caption = d.property(box, "WM_NAME")
-    if caption != f'"{TITLE}"':
-        raise Failure(f"error report caption {caption}")
-    # What the manager shows as the title, where it shows another (KDE numbers a second window
-    # of a program with the same name).
-    shown = d.property(box, "_NET_WM_VISIBLE_NAME")
-    if shown.startswith('"'):
-        log(f"the manager titles the report {shown}")
-    transient = d.property(box, "WM_TRANSIENT_FOR")
-    if transient != f"window id # {int(splash.window.id):#x}":
-        raise Failure(f"error report not transient for the splash: {transient}")
-    wait_for("the report to have the keyboard focus", lambda: focused(d, box), timeout=5)
-    off = d.off_centre(box, splash.window)
-    if off != (0, 0):
-        if not session(t).env.report_place:
-            raise Failure(f"error report at {d.area(box)}, {off} px off centred over the splash at "
-                          f"{d.area(splash.window)}")
-        log(f"error report {off} px off centred: {session(t).env.report_place}")
-    check_report_pixels(d, box)
-    t.backend.close_window(splash.window)  # waits while the report is up
-    d.key("Return")
-    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
-    splash.click(20, 20)
-    box = splash.wait_for_report()
-    wait_for("the report to have the keyboard focus", lambda: focused(d, box), timeout=5)
-    x, y = absolute(d, box)
-    d.click(x + box.width - 12 - 44, y + box.height - 11 - 13)
-    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
-    splash.close()
-    t.expect_records([])
-
-
-def click_on_splash_row(t, cases):
-    """A click on the splash while the report is up, given as a person gives it, through the
-    manager (which may raise the clicked window over its dialog), brings the report back above
-    the splash with the focus, and does nothing else: Return still dismisses the report."""
-    d = t.display
-    splash = start_placed(t)
-    splash.click(20, 20)
-    box = splash.wait_for_report()
-    wait_for("the report to have the keyboard focus", lambda: focused(d, box), timeout=5)
-    x, y = absolute(d, splash.window)
-    for cx, cy in ((20, 20), (splash.window.width - 20, splash.window.height - 20)):
-        session(t).click_through_manager(x + cx, y + cy)
-        wait_for("the report back above the splash with the focus",
-                 lambda: stacked_above(d, box, splash.window) and focused(d, box), timeout=5)
-        splash.expect_running()
-    d.key("Return")
-    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
-    splash.close()
-    t.expect_records([])
-
-
-def iconified_report_row(t, cases):
-    """The report iconified (xdotool windowminimize, as a task bar's button does) comes back on the
-    first click on the splash, given through the manager, above the splash with the focus, and
-    Return dismisses it."""
-    if session(t).env.no_iconify or session(t).no_click():
-        raise Skip(session(t).env.no_iconify or session(t).no_click())
-    d = t.display
-    splash = start_placed(t)
-    splash.click(20, 20)
-    box = splash.wait_for_report()
-    wait_for("the report to have the keyboard focus", lambda: focused(d, box), timeout=5)
-    d.xdotool("windowminimize", box.id)
-    wait_for("the report to be iconified", lambda: not splash.reports(), timeout=5)
-    x, y = absolute(d, splash.window)
-    session(t).click_through_manager(x + 20, y + 20)
-    wait_for("the report back above the splash with the focus", lambda: splash.reports() and
-             stacked_above(d, box, splash.window) and focused(d, box), timeout=5)
-    splash.expect_running()
-    d.key("Return")
-    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
-    splash.close()
-    t.expect_records([])
-
-
-def launch_row(t, cases):
-    """A click starts the launch file's command and ends the program with status 1."""
-    t.write_launch_file()
-    splash = start_placed(t)
-    splash.click()
-    splash.expect_exit(1)
-    t.expect_one_launch()
-
-
-def close_row(t, cases):
-    """The window manager's own close command ends the program with status 0."""
-    splash = start_placed(t)
-    session(t).close_through_manager(splash.window, t.backend.args.close_window)
-    splash.expect_exit(0)
-    t.expect_records([])
-
-
-ROWS = [("window", window_row), ("report", report_row), ("click_on_splash", click_on_splash_row),
-        ("iconified_report", iconified_report_row), ("launch", launch_row), ("close", close_row)]
-# At output scale 2 what changes is the picture's size on the screen, not the program's dealings
-# with the manager: the window and the report.
-SCALED_ROWS = ("window", "report", "click_on_splash")
-NOT_ON_WINDOWS = "the desktops are Linux's; on Windows the system places and frames the windows"
-
-
-# The compositors take xdotool's click in their Xwayland, never through their own input, and
-# offer no pointer command that delivers a button (sway's seat commands raise, but press nothing).
-NO_POINTER = "the harness has no way to click through a Wayland compositor's own input"
-
-
-def not_driven(env, name):
-    """Why a row cannot be driven under an environment at all; such rows are left out."""
-    if name in ("click_on_splash", "iconified_report") and env.wayland:
-        return NO_POINTER
-    if name == "iconified_report" and env.no_iconify:
-        return env.no_iconify
-    if name == "close" and env.no_close:
-        return env.no_close
-    return ""
-
-
-def cases(cases_module):
-    """The rows for the black-box table: desktop.<environment>.<case>."""
-    Case, Screen, ONE = cases_module.Case, cases_module.Screen, cases_module.ONE
-    rows = []
-    for env in ENVIRONMENTS:
-        for name, run in ROWS:
-            if (env.scale != 1 and name not in SCALED_ROWS) or not_driven(env, name):
-                continue
-            rows.append(Case(f"desktop.{env.row}.{name}",
-                             lambda t, run=run: run(t, cases_module),
-                             screen=Screen(window_manager=env.row), programs=ONE, only="linux",
-                             reason=NOT_ON_WINDOWS))
-    return rows

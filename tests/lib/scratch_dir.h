@@ -17,10 +17,10 @@ protected:
     {
         previous_ = std::filesystem::current_path();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        // A name of this run's own: other builds' runs of the same test may share the machine,
-        // and a program one of them starts would write into another's folder.
-        dir_ = std::filesystem::temp_directory_path() / ("vortelin-" + std::string(info->test_suite_name()) + "-" +
-                                                         info->name() + "-" + std::to_string(std::random_device{}()));
+        // Of this run alone: another build's tests may run the same test at the same time.
+        dir_ = std::filesystem::temp_directory_path() /
+               ("vortelin-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
+                std::to_string(std::random_device{}()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);

@@ -6,7 +6,7 @@
 
 int main()
 {
-    HWND splash = FindWindowA(platform::win32::window_class_name, "VORTELIN 2.0");
+    HWND splash = FindWindowA(platform::win32::kWindowClassName, "VORTELIN 2.0");
     if (!splash)
         return 1;
     return PostMessageA(splash, WM_CLOSE, 0, 0) ? 0 : 1;

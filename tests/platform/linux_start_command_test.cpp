@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -197,27 +198,6 @@ TEST_F(PosixStartCommand, ProgramGetsDefaultSignalsAndAnEmptyMask)
     EXPECT_NE(out.find("SigIgn:\t0000000000000000"), std::string::npos) << out;
 }
 
-// An executable file that is neither a binary nor starts with #! runs as a shell script, found
-// by its path or through PATH, with its arguments.
-TEST_F(PosixStartCommand, ScriptWithoutInterpreterLineRunsInTheShell)
-{
-    if (emulation())
-        GTEST_SKIP() << emulation() << ": " << kNoExecError;
-    write_file("script", "echo \"$0 $1 $2\" > out\necho done >> out\n");
-    ASSERT_EQ(chmod("script", 0755), 0);
-    platform::start_command("./script 'one arg' two", 4);
-    EXPECT_EQ(read_when_there("out"), "./script one arg two\ndone\n");
-
-    std::filesystem::remove("out");
-    std::filesystem::create_directory("bin");
-    std::filesystem::rename("script", "bin/found-in-path");
-    const std::string path = (dir_ / "bin").string() + ":" + std::getenv("PATH");
-    setenv("PATH", path.c_str(), 1);
-    platform::start_command("found-in-path x", 4);
-    setenv("PATH", path.substr(path.find(':') + 1).c_str(), 1);
-    EXPECT_EQ(read_when_there("out"), (dir_ / "bin/found-in-path").string() + " x \ndone\n");
-}
-
 // Lines the system cannot start are not started cut or in part: the program named first would run
 // if they were, and leave its sign. The kernel takes one word of at most 32 pages, its terminating
 // zero included, however short the line.
@@ -254,97 +234,96 @@ TEST_F(PosixStartCommand, LinesTheSystemCannotStartStartNothing)
     }
 }
 
-// A start whose program cannot run leaves no process behind: by the time the start returns, the
-// new process has failed its exec and is gone. And only the launcher goes on from the start: a
-// second copy of what follows it would write to the standard output, which is handed on.
-TEST_F(PosixStartCommand, ProgramThatCannotRunLeavesNoProcessAndOnlyTheLauncherGoesOn)
-{
-    if (emulation())
-        GTEST_SKIP() << emulation() << ": " << kNoExecError;
-    write_file("not-executable", "echo started > out\n");
-    for (const char* line : {"/no/such/program", "no-such-program-in-path", "./not-executable"}) {
-        const std::string out = reported_by_a_child([line](int report) {
-            dup2(report, 1);
-            close(report);
-            platform::start_command(line, 4);
-            const bool none_left = waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
-            dprintf(1, "went on; %s\n", none_left ? "no process left" : "a process left");
-        });
-        EXPECT_EQ(out, "went on; no process left\n") << line;
-    }
-    EXPECT_FALSE(std::filesystem::exists("out"));
-}
-
 // Runs the start of a line in a process of the launcher's own and says what is left of it there:
-// whether the start returned, and whether it left a process behind.
+// whether the start returned, and whether it left a process behind. The report is that process's
+// standard output, which a started program is handed: a second copy of what follows the start
+// (one that did not end where its exec failed) would write there too.
 std::string what_the_start_leaves(const char* line)
 {
     return reported_by_a_child([line](int report) {
+        dup2(report, 1);
+        close(report);
         platform::start_command(line, 4);
         const bool none_left = waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
-        dprintf(report, "returned; %s", none_left ? "no process left" : "a process left");
+        dprintf(1, "returned; %s", none_left ? "no process left" : "a process left");
     });
 }
 
-TEST_F(PosixStartCommand, NothingToStartIsNoError)
+// A line that starts nothing, as it names nothing or a program that cannot run, is no error and
+// leaves no process behind: by the time the start returns, a new process has failed its exec and
+// is gone, and only the launcher goes on.
+TEST_F(PosixStartCommand, LinesThatStartNothingLeaveNoProcess)
 {
-    for (const char* line : {"", "   ", "\t", "''"})
-        EXPECT_EQ(what_the_start_leaves(line), "returned; no process left") << "[" << line << "]";
+    write_file("not-executable", "echo started > out\n");
+    const struct {
+        const char* line;
+        bool exec_fails;  // the start gets as far as an exec, whose error qemu-user does not give back
+    } lines[] = {
+        {"", false},
+        {"   ", false},
+        {"\t", false},
+        {"''", false},
+        {"/no/such/program", true},
+        {"/no/such/program arg", true},
+        {"no-such-program-in-path", true},
+        {"./not-executable", true},
+    };
+    for (const auto& [line, exec_fails] : lines)
+        if (!exec_fails || !emulation())
+            EXPECT_EQ(what_the_start_leaves(line), "returned; no process left") << "[" << line << "]";
+    EXPECT_FALSE(std::filesystem::exists("out"));
     if (emulation())
-        GTEST_SKIP() << "names that are not there: " << emulation() << ": " << kNoExecError;
-    for (const char* line : {"/no/such/program arg", "no-such-program-in-path"})
-        EXPECT_EQ(what_the_start_leaves(line), "returned; no process left") << "[" << line << "]";
+        GTEST_SKIP() << "the lines that get as far as an exec: " << emulation() << ": " << kNoExecError;
 }
 
-// A file the kernel cannot run that is no text (a program for another processor, an object file,
-// a picture) starts nothing, though text in it would run as commands in a shell; a text file
-// without #! still runs as a script, found by its path or in a later PATH folder.
+// A file the kernel cannot run goes to the shell only where it is text: an executable file without
+// #! runs as a script, found by its path or in a PATH folder past one that lacks it, with its
+// arguments; one that is no text (a program for another processor, an object file, a picture)
+// starts nothing, though text in it would run as commands in a shell.
 TEST_F(PosixStartCommand, OnlyATextFileTheKernelCannotRunGoesToTheShell)
 {
     if (emulation())
         GTEST_SKIP() << emulation() << ": " << kNoExecError;
-    const std::string commands = "\necho pwned > out\necho done >> out\n";
-    // An AArch64 relocatable object: no emulator's binfmt entry takes one, whatever is installed.
-    std::string aarch64_object("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x01\0\xb7\0\x01\0\0\0", 24);
-    aarch64_object.resize(64, '\0');
+    const std::string commands = "\necho \"$0 $1 $2\" > out\necho done >> out\n";
+    // No emulator's binfmt entry takes an object file, whatever is installed.
+    std::ifstream object_file(AARCH64_OBJECT, std::ios::binary);
+    const std::string aarch64_object{std::istreambuf_iterator<char>(object_file), {}};
+    ASSERT_EQ(aarch64_object.size(), 64u) << AARCH64_OBJECT;
     const struct {
         const char* what;
         std::string bytes;
-    } binaries[] = {
-        {"an AArch64 object file", aarch64_object + commands},
-        {"an ELF header without a NUL in its first line", std::string("\x7f" "ELF\x02\x01\x01") + commands},
-        {"a NUL in the first line", std::string("x\0y", 3) + commands},
-        {"a JPEG picture", std::string("\xff\xd8\xff\xe0\0\x10JFIF\0", 11) + commands},
+        bool runs;
+    } files[] = {
+        {"a text file without #!", commands.substr(1), true},
+        {"an AArch64 object file", aarch64_object + commands, false},
+        {"an ELF header without a NUL in its first line", std::string("\x7f" "ELF\x02\x01\x01") + commands, false},
+        {"a NUL in the first line", std::string("x\0y", 3) + commands, false},
+        {"a JPEG picture", std::string("\xff\xd8\xff\xe0\0\x10JFIF\0", 11) + commands, false},
     };
+    std::filesystem::create_directory("lacks-it");
     std::filesystem::create_directory("bin");
     const std::string old_path = std::getenv("PATH");
-    setenv("PATH", ((dir_ / "bin").string() + ":" + old_path).c_str(), 1);
-    for (const auto& binary : binaries) {
-        SCOPED_TRACE(binary.what);
-        write_file("bin/binary", binary.bytes);
-        ASSERT_EQ(chmod("bin/binary", 0755), 0);
-        for (const char* line : {"./bin/binary", "binary"}) {
+    setenv("PATH", ((dir_ / "lacks-it").string() + ":" + (dir_ / "bin").string() + ":" + old_path).c_str(), 1);
+    const std::pair<const char*, std::string> lines[] = {
+        {"./bin/tool 'one arg' two", "./bin/tool one arg two\ndone\n"},
+        {"tool x", (dir_ / "bin/tool").string() + " x \ndone\n"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.what);
+        write_file("bin/tool", file.bytes);
+        ASSERT_EQ(chmod("bin/tool", 0755), 0);
+        for (const auto& [line, ran] : lines) {
             std::filesystem::remove("out");
-            EXPECT_EQ(what_the_start_leaves(line), "returned; no process left") << line;
-            EXPECT_FALSE(std::filesystem::exists("out")) << line;
+            if (file.runs) {
+                platform::start_command(line, 4);
+                EXPECT_EQ(read_when_there("out"), ran) << line;
+            } else {
+                EXPECT_EQ(what_the_start_leaves(line), "returned; no process left") << line;
+                EXPECT_FALSE(std::filesystem::exists("out")) << line;
+            }
         }
     }
     setenv("PATH", old_path.c_str(), 1);
-}
-
-TEST_F(PosixStartCommand, ScriptWithoutInterpreterLineRunsFromALaterPathFolder)
-{
-    if (emulation())
-        GTEST_SKIP() << emulation() << ": " << kNoExecError;
-    std::filesystem::create_directory("first");
-    std::filesystem::create_directory("second");
-    write_file("second/later-in-path", "echo \"$0 $1\" > out\necho done >> out\n");
-    ASSERT_EQ(chmod("second/later-in-path", 0755), 0);
-    const std::string old_path = std::getenv("PATH");
-    setenv("PATH", ((dir_ / "first").string() + ":" + (dir_ / "second").string() + ":" + old_path).c_str(), 1);
-    platform::start_command("later-in-path x", 4);
-    setenv("PATH", old_path.c_str(), 1);
-    EXPECT_EQ(read_when_there("out"), (dir_ / "second/later-in-path").string() + " x\ndone\n");
 }
 
 // Which "tool" dash runs for the name with the PATH as it stands, and which the launcher runs:
@@ -545,7 +524,7 @@ TEST_F(PosixStartCommand, DescriptorsAreFoundWithoutAList)
             return;
         }
         const std::string before = open_without_close_on_exec({3, 251, 1000});
-        platform::posix::mark_open_descriptors_below(platform::posix::DESCRIPTOR_CEILING);
+        platform::posix::mark_open_descriptors_below(platform::posix::kDescriptorCeiling);
         dprintf(out, "before: %s; after: %s", before.c_str(), open_without_close_on_exec({3, 251, 1000}).c_str());
     });
     EXPECT_EQ(reported, "before: 3 251 1000 ; after: ");

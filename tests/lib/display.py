@@ -6,12 +6,9 @@ import os
 import re
 import signal
 import subprocess
-import sys
 import time
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "assets"))
-import netpbm  # noqa: E402
+from lib import netpbm
 
 
 class Failure(Exception):
@@ -189,10 +186,11 @@ def decoded_picture(picture, *options):
 class Screen:
     """What the X server shows: depth and monitors. heads are (width, height, x, y), the primary
     first; dpi, when given, is the resolution the desktop asks programs to draw at; window_manager
-    is True for openbox, or the row name of one of the desktops of desktops.py; several heads are RandR monitors on one Xvfb screen (native) or Xinerama screens of a
-    Xephyr inside the Xvfb (under wine, which reads no RandR monitors of an Xvfb). untrusted runs
-    the program with an untrusted client's cookie (native); top_margin keeps that many pixels at
-    the top of the screen out of openbox's work area (_NET_WORKAREA), as a panel would."""
+    is True for openbox, or one of the desktops of lib/desktop_sessions.py (an Environment);
+    several heads are RandR monitors on one Xvfb screen (native) or Xinerama screens of a Xephyr
+    inside the Xvfb (under wine, which reads no RandR monitors of an Xvfb). untrusted runs the
+    program with an untrusted client's cookie (native); top_margin keeps that many pixels at the
+    top of the screen out of openbox's work area (_NET_WORKAREA), as a panel would."""
 
     def __init__(self, width=1024, height=768, depth=24, heads=None, dpi=None, window_manager=False,
                  xvfb_options=(), untrusted=False, top_margin=0):
@@ -243,9 +241,8 @@ class Display:
         if screen.window_manager is True:
             self.start_window_manager(self.margin_options(screen.top_margin))
         elif screen.window_manager:
-            # One of the desktops (desktops.py), which may put the program on its own Xwayland.
-            from desktops import Session, environment
-            self.session = Session(self, environment(screen.window_manager))
+            # One of the desktops (lib/desktop_sessions.py), which may put the program on its own Xwayland.
+            self.session = screen.window_manager.session(self)
             try:
                 self.session.start()
             except BaseException:

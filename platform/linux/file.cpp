@@ -31,7 +31,7 @@ int last_error() { return posix::windows_error_code(errno); }
 // read: some never end, some block until the kernel has something to say (tracefs' trace_pipe,
 // which would freeze the splash), some have effects. They are no more files to read a command
 // from than devices are. These are the file systems that hold only such files.
-constexpr unsigned long KERNEL_FILE_SYSTEMS[] = {
+constexpr unsigned long kKernelFileSystems[] = {
     PROC_SUPER_MAGIC, SYSFS_MAGIC, TRACEFS_MAGIC, DEBUGFS_MAGIC, SECURITYFS_MAGIC, SELINUX_MAGIC,
     SMACK_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, RDTGROUP_SUPER_MAGIC, BPF_FS_MAGIC,
     PSTOREFS_MAGIC, EFIVARFS_MAGIC, BINFMTFS_MAGIC, NSFS_MAGIC, USBDEVICE_SUPER_MAGIC,
@@ -46,7 +46,7 @@ bool on_kernel_file_system(int fd)
     if (fstatfs(fd, &fs) == -1)
         return false;
     const auto type = static_cast<unsigned long>(fs.f_type) & 0xffffffffUL;
-    for (unsigned long kernel : KERNEL_FILE_SYSTEMS)
+    for (unsigned long kernel : kKernelFileSystems)
         if (type == kernel)
             return true;
     return false;
