@@ -66,7 +66,7 @@ case $part in windows | all) packages+=("${test_packages[@]}") ;; esac
 windows_locale_packages=(locales)
 case $part in windows | all) packages+=("${windows_locale_packages[@]}") ;; esac
 
-# The desktops of the black-box rows labelled desktop (tests/blackbox/desktops.py): window
+# The desktops of the black-box rows labelled desktop (tests/blackbox/desktop_rows.py, tests/lib/desktop_sessions.py): window
 # managers for an Xvfb, Wayland compositors with their Xwayland, and what the rows drive them
 # with (a D-Bus session, xhost for sway's Xwayland, setpriv to run sway as an unprivileged user).
 desktop_packages=(

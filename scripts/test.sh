@@ -124,7 +124,7 @@ else
 fi
 
 # The black-box rows under real desktops (label desktop), after the rest: each starts a window
-# manager or a Wayland compositor of its own (tests/blackbox/desktops.py).
+# manager or a Wayland compositor of its own (tests/blackbox/desktop_rows.py, tests/lib/desktop_sessions.py).
 echo "== test linux-desktop"
 started=$SECONDS
 ctest --preset linux-desktop -j "$jobs" --timeout 300 --output-junit "$(junit linux-desktop)" || status=1
