@@ -7,23 +7,23 @@
 
 namespace {
 
-constexpr char LF = '\n';
-constexpr char CR = '\r';
-constexpr char CTRL_Z = 0x1A;
-constexpr char16_t REPLACEMENT_CHARACTER = 0xFFFD;
+constexpr char kLineFeed = '\n';
+constexpr char kCarriageReturn = '\r';
+constexpr char kCtrlZ = 0x1A;
+constexpr char16_t kReplacementCharacter = 0xFFFD;
 
 // Text files were read in 128-byte records; a Ctrl-Z that opens a record marks the end of the file.
-constexpr std::uint64_t RECORD_SIZE = 128;
+constexpr std::uint64_t kRecordSize = 128;
 
 // Lines up to this long grow as strings do; a longer one gets room for the longest at once.
-constexpr std::size_t SHORT_LINE = 16 * 1024;
+constexpr std::size_t kShortLine = 16 * 1024;
 
 // Length of the part of the block before the first record-opening Ctrl-Z, if any.
 std::size_t before_end_mark(const char* block, std::size_t size, std::uint64_t offset)
 {
-    const std::uint64_t first = (RECORD_SIZE - offset % RECORD_SIZE) % RECORD_SIZE;
-    for (std::uint64_t i = first; i < size; i += RECORD_SIZE)
-        if (block[i] == CTRL_Z)
+    const std::uint64_t first = (kRecordSize - offset % kRecordSize) % kRecordSize;
+    for (std::uint64_t i = first; i < size; i += kRecordSize)
+        if (block[i] == kCtrlZ)
             return static_cast<std::size_t>(i);
     return size;
 }
@@ -67,7 +67,7 @@ FirstLine::FirstLine(std::size_t longest) : longest_(longest) {}
 void FirstLine::append(const char* bytes, std::size_t count)
 {
     const std::size_t needed = line_.size() + count;
-    if (needed > line_.capacity() && needed > SHORT_LINE)
+    if (needed > line_.capacity() && needed > kShortLine)
         line_.reserve(longest_ + 1);
     line_.append(bytes, count);
 }
@@ -126,9 +126,9 @@ std::string& FirstLine::finish()
             take_line_bytes(head_.data(), head_.size());
     } else if (encoding_ != Encoding::bytes && !complete_) {
         if (pending_high_ != 0)
-            complete_ = take_character(REPLACEMENT_CHARACTER);
+            complete_ = take_character(kReplacementCharacter);
         if (pending_byte_ >= 0 && !complete_)
-            complete_ = take_character(REPLACEMENT_CHARACTER);
+            complete_ = take_character(kReplacementCharacter);
         pending_high_ = 0;
         pending_byte_ = -1;
     }
@@ -138,11 +138,11 @@ std::string& FirstLine::finish()
 bool FirstLine::take_line_bytes(const char* block, std::size_t size)
 {
     const std::size_t usable = before_end_mark(block, size, offset_);
-    const char* lf = static_cast<const char*>(std::memchr(block, LF, usable));
+    const char* lf = static_cast<const char*>(std::memchr(block, kLineFeed, usable));
     const char* const end = lf ? lf : block + usable;
     // Every CR is either half of a CR LF line end or a stray one, and neither belongs to the line.
     for (const char* bytes = block; bytes < end;) {
-        const char* cr = static_cast<const char*>(std::memchr(bytes, CR, end - bytes));
+        const char* cr = static_cast<const char*>(std::memchr(bytes, kCarriageReturn, end - bytes));
         const char* stop = cr ? cr : end;
         const std::size_t room = longest_ + 1 - line_.size();
         if (static_cast<std::size_t>(stop - bytes) >= room) {
@@ -182,18 +182,18 @@ bool FirstLine::take_unit(std::uint16_t unit, std::uint64_t offset)
         pending_high_ = 0;
         if (is_low_surrogate(unit))
             return take_character(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00u));
-        if (take_character(REPLACEMENT_CHARACTER))
+        if (take_character(kReplacementCharacter))
             return true;
     }
-    if (unit == LF || (unit == CTRL_Z && offset % RECORD_SIZE == 0))
+    if (unit == kLineFeed || (unit == kCtrlZ && offset % kRecordSize == 0))
         return true;
-    if (unit == CR)
+    if (unit == kCarriageReturn)
         return false;
     if (is_high_surrogate(unit)) {
         pending_high_ = static_cast<char16_t>(unit);
         return false;
     }
-    return take_character(is_low_surrogate(unit) ? REPLACEMENT_CHARACTER : unit);
+    return take_character(is_low_surrogate(unit) ? kReplacementCharacter : unit);
 }
 
 // Appends the character in UTF-8; true once the line has grown past the longest.

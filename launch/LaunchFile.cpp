@@ -10,7 +10,7 @@ namespace {
 
 // Far more than a 128-byte record at a time keeps a long line at linear cost; the record rule
 // goes by file offset, so it is unaffected.
-constexpr std::size_t BLOCK_SIZE = 16 * 1024;
+constexpr std::size_t kBlockSize = 16 * 1024;
 
 void check(int error)
 {
@@ -21,10 +21,10 @@ void check(int error)
 std::string read_line(platform::File* file, std::size_t longest)
 {
     FirstLine line(longest);
-    auto block = std::make_unique<char[]>(BLOCK_SIZE);
+    auto block = std::make_unique<char[]>(kBlockSize);
     for (;;) {
         std::size_t got = 0;
-        check(platform::read(file, block.get(), BLOCK_SIZE, &got));
+        check(platform::read(file, block.get(), kBlockSize, &got));
         if (got == 0 || line.take(block.get(), got))
             break;
     }
