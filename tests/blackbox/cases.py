@@ -658,7 +658,7 @@ def report_brought_back(t):
     manager does to iconify a window; raises the splash over it; gives the keyboard to the
     splash), a click on the splash brings the report back: mapped, above the splash, with the
     keyboard; Return dismisses it."""
-    from desktops import stacked_above
+    from desktop_rows import stacked_above
     d = t.display
     splash = t.start_splash()
     splash.click(20, 20)

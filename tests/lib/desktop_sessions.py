@@ -20,7 +20,7 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
-from lib.display import TOOLS_REQUIRED, Failure, Rect, Skip, log, wait_for
+from lib.display import TOOLS_REQUIRED, Failure, Skip, log, wait_for
 
 # An unprivileged account for the compositor that refuses to run as root (sway).
 NOBODY = 65534
