@@ -93,7 +93,9 @@ def step(root, what, command, **options):
     return seconds
 
 
-def main(argv):
+def stage_arguments(argv):
+    """The stage's options and the commit it builds, or None (said why) where no root of the
+    suite can be made here."""
     parser = argparse.ArgumentParser()
     parser.add_argument("suite")
     parser.add_argument("--commit", default="HEAD")
@@ -106,7 +108,15 @@ def main(argv):
         debian_root.check_can_make(args.suite, debian_root.archive_url())
     except debian_root.Unavailable as reason:
         print(f"skipped: {reason}")
+        return None
+    return args, commit
+
+
+def main(argv):
+    stage = stage_arguments(argv)
+    if stage is None:
         return SKIPPED
+    args, commit = stage
 
     # Stopped from outside, the copy of the root is removed all the same.
     for number in (signal.SIGTERM, signal.SIGHUP):

@@ -20,17 +20,15 @@ and ends with 0 when every step passed, 1 when one failed, 77 (skipped, with the
 a root cannot be made or entered here.
 """
 
-import argparse
 import glob
 import os
 import shutil
 import signal
-import subprocess
 import sys
 from pathlib import Path
 
 import build_in_root
-from build_in_root import SKIPPED, SOURCE, TREE, debian_root, log, step
+from build_in_root import SKIPPED, TREE, debian_root, log, step
 
 
 def build_steps(preset, jobs, configure_options=""):
@@ -44,19 +42,10 @@ def build_steps(preset, jobs, configure_options=""):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser()
-    parser.add_argument("suite")
-    parser.add_argument("--commit", default="HEAD")
-    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
-    parser.add_argument("--scratch", default=str(SOURCE / "build" / "maker"))
-    args = parser.parse_args(argv)
-    commit = subprocess.run(["git", "-C", str(SOURCE), "rev-parse", args.commit], check=True,
-                            capture_output=True, text=True).stdout.strip()
-    try:
-        debian_root.check_can_make(args.suite, debian_root.archive_url())
-    except debian_root.Unavailable as reason:
-        print(f"skipped: {reason}")
+    stage = build_in_root.stage_arguments(argv)
+    if stage is None:
         return SKIPPED
+    args, commit = stage
 
     for number in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, lambda number, frame: sys.exit(f"ended by signal {number}"))
