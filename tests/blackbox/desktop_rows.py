@@ -168,10 +168,11 @@ def click_on_splash_row(t):
     the splash with the focus, and does nothing else: Return still dismisses the report."""
     d = t.display
     splash = start_placed(t)
-    splash.click(20, 20)
+    x, y = absolute(d, splash.window)
+    # The report a click through the manager shows: the click reaches the splash there.
+    session(t).click_through_manager(x + 20, y + 20)
     box = splash.wait_for_report()
     wait_for("the report to have the keyboard focus", lambda: focused(d, box), timeout=5)
-    x, y = absolute(d, splash.window)
     for cx, cy in ((20, 20), (splash.window.width - 20, splash.window.height - 20)):
         session(t).click_through_manager(x + cx, y + cy)
         wait_for("the report back above the splash with the focus",
@@ -232,15 +233,8 @@ SCALED_ROWS = ("window", "report", "click_on_splash")
 NOT_ON_WINDOWS = "the desktops are Linux's; on Windows the system places and frames the windows"
 
 
-# The compositors take xdotool's click in their Xwayland, never through their own input; only
-# sway takes one from outside that the harness drives (wayvnc's virtual pointer).
-NO_POINTER = "the harness has no way to click through {}'s own input"
-
-
 def not_driven(env, name):
     """Why a row cannot be driven under an environment at all; such rows are left out."""
-    if name in ("click_on_splash", "iconified_report") and env.wayland and env.name != "sway":
-        return NO_POINTER.format(env.name)
     if name == "iconified_report" and env.no_iconify:
         return env.no_iconify
     if name == "close" and env.no_close:

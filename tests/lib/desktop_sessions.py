@@ -60,6 +60,7 @@ WESTON_NO_CLOSE = ("weston's window manager offers no close command for a window
 WESTON_FRAME = "weston's window manager puts every X window in a frame window of its own, for its outline and shadow"
 WESTON_DIALOG = ("weston's window manager maps a dialog that is transient for another window as a top-level "
                  "window of its own, placed by its shell, and takes no place from the window")
+WESTON_NO_ICONIFY = "weston's window manager leaves the report mapped when asked to iconify it (WM_CHANGE_STATE)"
 
 # Seen with xdotool windowminimize on the report.
 ICONIFIES_OWNER = "{} iconifies the splash with its modal report: no window is left to click"
@@ -77,11 +78,11 @@ ENVIRONMENTS = [
     Environment("icewm", "icewm", no_iconify=NO_MINIMIZE.format("icewm")),
     Environment("sway", "sway", wayland=True, no_iconify=NO_ICONIC.format("sway")),
     Environment("sway", "sway", wayland=True, scale=2, no_iconify=NO_ICONIC.format("sway")),
-    Environment("mutter_wayland", "mutter", wayland=True),
-    Environment("kwin_wayland", "kwin-wayland", wayland=True),
+    Environment("mutter_wayland", "mutter", wayland=True, no_iconify=NO_MINIMIZE.format("mutter")),
+    Environment("kwin_wayland", "kwin-wayland", wayland=True, no_iconify=ICONIFIES_OWNER.format("kwin")),
     Environment("kwin_wayland", "kwin-wayland", wayland=True, scale=2),
     Environment("weston", "weston", wayland=True, no_close=WESTON_NO_CLOSE, frame=WESTON_FRAME,
-                report_place=WESTON_DIALOG),
+                report_place=WESTON_DIALOG, no_iconify=WESTON_NO_ICONIFY),
     Environment("weston", "weston", wayland=True, scale=2, no_close=WESTON_NO_CLOSE, frame=WESTON_FRAME,
                 report_place=WESTON_DIALOG),
 ]
@@ -260,25 +261,47 @@ class Session:
         self.manager_up(self.display.env)
 
     # A click the manager sees. On an Xvfb, xdotool's click is the X server's own input, which a
-    # window manager gets as every client does; on a compositor it goes into Xwayland (XTEST)
-    # and the compositor never sees it, so there the click goes through the compositor's own
-    # input where it takes one from outside: on sway, wayvnc's virtual pointer.
+    # window manager gets as every client does; on a compositor it would go into Xwayland (XTEST)
+    # and the compositor would never see it, so there the click goes through the compositor's own
+    # input: on sway, wayvnc's virtual pointer; on a compositor nested in the Xvfb, the Xvfb's
+    # pointer over the compositor's window, which the compositor takes as its pointer's.
     def click_through_manager(self, x, y):
         if self.no_click():
             raise Skip(self.no_click())
-        if self.env.name != "sway":
+        if not self.env.wayland:
             self.display.click(x, y)
-            return
-        log(f"click 1 at {x},{y} through wayvnc")
-        pointer = self.vnc_pointer()
-        try:
-            # The framebuffer is the output's pixels; the X screen is sway's layout, in logical
-            # pixels (an output scale of 2 halves it): the pointer goes to the X pixel's middle.
-            width, height = (int(side) for side in re.search(
-                r"dimensions:\s+(\d+)x(\d+) pixels", self.display.run(["xdpyinfo"])).groups())
-            pointer.click(int((x + 0.5) * pointer.width / width), int((y + 0.5) * pointer.height / height))
-        finally:
-            pointer.close()
+        elif self.env.name == "sway":
+            log(f"click 1 at {x},{y} through wayvnc")
+            pointer = self.vnc_pointer()
+            try:
+                # The framebuffer is the output's pixels; the X screen is sway's layout, in logical
+                # pixels (an output scale of 2 halves it): the pointer goes to the X pixel's middle.
+                width, height = self.xwayland_size()
+                pointer.click(int((x + 0.5) * pointer.width / width), int((y + 0.5) * pointer.height / height))
+            finally:
+                pointer.close()
+        else:
+            self.nested_click(x, y)
+
+    def xwayland_size(self):
+        return tuple(int(side) for side in re.search(r"dimensions:\s+(\d+)x(\d+) pixels",
+                                                     self.display.run(["xdpyinfo"])).groups())
+
+    def nested_click(self, x, y):
+        # The compositor's output is the largest window on the Xvfb; its pixels may be more than
+        # the X screen's (a scaled output), and the pointer goes to the X pixel's middle.
+        children = subprocess.run(["xwininfo", "-root", "-children"], env=self.host, capture_output=True,
+                                  text=True).stdout
+        width, height, left, top = max(
+            ((int(w), int(h), int(wx), int(wy)) for w, h, wx, wy in
+             re.findall(r"^\s+0x[0-9a-f]+ .*\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)$", children, re.M)),
+            key=lambda g: g[0] * g[1])
+        screen_width, screen_height = self.xwayland_size()
+        at = (left + int((x + 0.5) * width / screen_width), top + int((y + 0.5) * height / screen_height))
+        log(f"click 1 at {x},{y} through {self.env.name}'s window on the Xvfb, at {at[0]},{at[1]}")
+        for command in (["mousemove", *map(str, at)], ["click", "1"]):
+            subprocess.run(["xdotool", *command], env=self.host, check=True)
+            time.sleep(0.15)
 
     @property
     def vnc_socket(self):
@@ -295,17 +318,12 @@ class Session:
 
     def no_click(self):
         """Why no click can be given through the manager here, if none can."""
-        if not self.env.wayland:
+        if self.env.name != "sway" or shutil.which("wayvnc"):
             return ""
-        if self.env.name == "sway":
-            if shutil.which("wayvnc"):
-                return ""
-            missing = "wayvnc is not installed (scripts/setup.sh desktop installs it): no pointer of sway's own"
-            if TOOLS_REQUIRED:
-                raise Failure(missing)
-            return missing
-        return (f"a click given by xdotool goes into {self.env.name}'s Xwayland, not through the "
-                f"compositor, which offers no input from outside that the harness can drive")
+        missing = "wayvnc is not installed (scripts/setup.sh desktop installs it): no pointer of sway's own"
+        if TOOLS_REQUIRED:
+            raise Failure(missing)
+        return missing
 
     def swaymsg(self, *args):
         sockets = list((self.runtime / "sway").glob("sway-ipc.*.sock"))
