@@ -68,10 +68,11 @@ case $part in windows | all) packages+=("${windows_locale_packages[@]}") ;; esac
 
 # The desktops of the black-box rows labelled desktop (tests/blackbox/desktop_rows.py, tests/lib/desktop_sessions.py): window
 # managers for an Xvfb, Wayland compositors with their Xwayland, and what the rows drive them
-# with (a D-Bus session, xhost for sway's Xwayland, setpriv to run sway as an unprivileged user).
+# with (a D-Bus session, xhost for sway's Xwayland, setpriv to run sway as an unprivileged user,
+# wayvnc for a pointer of sway's own that the harness clicks with).
 desktop_packages=(
   openbox xfwm4 i3-wm mutter kwin-x11 icewm
-  sway weston kwin-wayland xwayland
+  sway weston kwin-wayland xwayland wayvnc
   dbus x11-xserver-utils util-linux
 )
 case $part in desktop | all) packages+=("${desktop_packages[@]}") ;; esac

@@ -64,6 +64,7 @@ private:
     bool pressed_ = false, done_ = false, focused_ = false, destroyed_ = false;
     bool placed_ = false;  // its place asked for, at its first map
     bool managed_ = false;  // by a window manager that follows the EWMH
+    bool raised_by_map_ = false;  // a manager that raises a window only when it maps it
     bool keyboard_grabbed_ = false;
     xcb_window_t previous_focus_ = 0;
     std::uint8_t previous_revert_ = XCB_INPUT_FOCUS_PARENT;
@@ -142,6 +143,10 @@ void ErrorDialog::create(const char* caption)
     // without one.
     managed_ = window_manager_running();
     border_ = managed_ ? 0 : 1;
+    // wlroots' manager of Xwayland's windows (sway's) drops a configure request that only
+    // restacks, and sway, by default, takes an activation request as a call for attention
+    // (focus_on_window_activation urgent). What sway focuses and raises is a window it maps.
+    raised_by_map_ = managed_ && window_manager_name() == "wlroots wm";
     // The report's own area is centred as the splash is on its monitor; the window's place is
     // its border's outer corner, and the whole frame stays on the screen.
     Rect over;
@@ -279,6 +284,10 @@ bool ErrorDialog::focus_unclaimed()
 void ErrorDialog::bring_to_front(xcb_window_t clicked, xcb_timestamp_t time)
 {
     xcb_connection_t* c = xcb();
+    // sway focuses and raises the clicked window, our splash, and nothing we ask afterwards
+    // brings the report over it again, but for a new map.
+    if (raised_by_map_)
+        xcb_unmap_window(c, id_);
     // Mapping takes an iconic window back to the normal state (ICCCM 4.1.4); on a mapped
     // window it does nothing.
     xcb_map_window(c, id_);

@@ -236,9 +236,11 @@ Connection& connection()
     return current;
 }
 
-bool window_manager_running()
+namespace {
+
+// The EWMH manager's check window, named on the root and on itself; 0 without one.
+xcb_window_t manager_check_window()
 {
-    // An EWMH window manager names its check window on the root and on that window itself.
     xcb_connection_t* c = xcb();
     auto check_window = [&](xcb_window_t w) -> xcb_window_t {
         xcb_generic_error_t* error = nullptr;
@@ -256,9 +258,36 @@ bool window_manager_running()
     };
     xcb_window_t on_root = check_window(current.root);
     if (!on_root)
-        return false;
-    // A stale check window is gone: the BadWindow that brings is ignored, the answer is no.
-    return check_window(on_root) == on_root;
+        return 0;
+    // A stale check window is gone: the BadWindow that brings is ignored, the answer is none.
+    return check_window(on_root) == on_root ? on_root : 0;
+}
+
+}  // namespace
+
+bool window_manager_running()
+{
+    return manager_check_window() != 0;
+}
+
+std::string window_manager_name()
+{
+    const xcb_window_t check = manager_check_window();
+    if (!check)
+        return {};
+    xcb_connection_t* c = xcb();
+    xcb_generic_error_t* error = nullptr;
+    auto* property = reply(xcb_get_property_reply(c,
+                                                  xcb_get_property(c, 0, check, atoms().net_wm_name,
+                                                                   atoms().utf8_string, 0, 64),
+                                                  &error),
+                           error);
+    std::string name;
+    if (property && property->format == 8)
+        name.assign(static_cast<const char*>(xcb_get_property_value(property)),
+                    static_cast<std::size_t>(xcb_get_property_value_length(property)));
+    std::free(property);
+    return name;
 }
 
 }  // namespace platform::x11

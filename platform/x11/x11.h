@@ -97,6 +97,8 @@ void keyboard_mapping_changed();
 
 // True when a window manager that follows the EWMH is looking after our windows.
 bool window_manager_running();
+// The name that manager gives itself (_NET_WM_NAME of its check window); empty without one.
+std::string window_manager_name();
 
 // A colour cell as the server reports it.
 struct CellColor {

@@ -81,6 +81,15 @@ def focused(display, window):
     return display.xdotool("getwindowfocus").strip() == window.id
 
 
+def report_on_top(t, box, splash_window):
+    """The report above the splash with the keyboard, as the X server has them and, where the
+    manager keeps an order and a focus of its own (sway), as the manager shows them."""
+    d = t.display
+    shown = session(t).shown_above(box, splash_window)
+    above = stacked_above(d, box, splash_window) if shown is None else shown
+    return above and focused(d, box)
+
+
 def session(t):
     return t.display.session
 
@@ -159,14 +168,15 @@ def click_on_splash_row(t):
     the splash with the focus, and does nothing else: Return still dismisses the report."""
     d = t.display
     splash = start_placed(t)
-    splash.click(20, 20)
+    x, y = absolute(d, splash.window)
+    # The report a click through the manager shows: the click reaches the splash there.
+    session(t).click_through_manager(x + 20, y + 20)
     box = splash.wait_for_report()
     wait_for("the report to have the keyboard focus", lambda: focused(d, box), timeout=5)
-    x, y = absolute(d, splash.window)
     for cx, cy in ((20, 20), (splash.window.width - 20, splash.window.height - 20)):
         session(t).click_through_manager(x + cx, y + cy)
         wait_for("the report back above the splash with the focus",
-                 lambda: stacked_above(d, box, splash.window) and focused(d, box), timeout=5)
+                 lambda: report_on_top(t, box, splash.window), timeout=5)
         splash.expect_running()
     d.key("Return")
     wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
@@ -223,15 +233,8 @@ SCALED_ROWS = ("window", "report", "click_on_splash")
 NOT_ON_WINDOWS = "the desktops are Linux's; on Windows the system places and frames the windows"
 
 
-# The compositors take xdotool's click in their Xwayland, never through their own input, and
-# offer no pointer command that delivers a button (sway's seat commands raise, but press nothing).
-NO_POINTER = "the harness has no way to click through a Wayland compositor's own input"
-
-
 def not_driven(env, name):
     """Why a row cannot be driven under an environment at all; such rows are left out."""
-    if name in ("click_on_splash", "iconified_report") and env.wayland:
-        return NO_POINTER
     if name == "iconified_report" and env.no_iconify:
         return env.no_iconify
     if name == "close" and env.no_close:

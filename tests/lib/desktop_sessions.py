@@ -10,6 +10,7 @@ What the harness cannot drive in an environment is a skip with that reason; an e
 cannot start here is a skip with its error.
 """
 
+import json
 import os
 import re
 import shutil
@@ -20,6 +21,7 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
+from lib import rfb
 from lib.display import TOOLS_REQUIRED, Failure, Skip, log, wait_for
 
 # An unprivileged account for the compositor that refuses to run as root (sway).
@@ -58,9 +60,11 @@ WESTON_NO_CLOSE = ("weston's window manager offers no close command for a window
 WESTON_FRAME = "weston's window manager puts every X window in a frame window of its own, for its outline and shadow"
 WESTON_DIALOG = ("weston's window manager maps a dialog that is transient for another window as a top-level "
                  "window of its own, placed by its shell, and takes no place from the window")
+WESTON_NO_ICONIFY = "weston's window manager leaves the report mapped when asked to iconify it (WM_CHANGE_STATE)"
 
 # Seen with xdotool windowminimize on the report.
 ICONIFIES_OWNER = "{} iconifies the splash with its modal report: no window is left to click"
+NO_ICONIC = "{} has no iconic state"
 NO_MINIMIZE = "{} does not iconify the report, which offers no minimize function (_MOTIF_WM_HINTS)"
 
 ENVIRONMENTS = [
@@ -68,17 +72,17 @@ ENVIRONMENTS = [
     Environment("xfwm4", "xfwm4"),
     # i3 places a floating window 2 px right and 18 px lower than it asks (its border's width and
     # its title bar's height, though it draws neither around the splash).
-    Environment("i3", "i3-wm", offset=(2, 18), no_iconify="i3 has no iconic state"),
+    Environment("i3", "i3-wm", offset=(2, 18), no_iconify=NO_ICONIC.format("i3")),
     Environment("mutter_x11", "mutter", no_iconify=NO_MINIMIZE.format("mutter")),
     Environment("kwin_x11", "kwin-x11", no_iconify=ICONIFIES_OWNER.format("kwin")),
     Environment("icewm", "icewm", no_iconify=NO_MINIMIZE.format("icewm")),
-    Environment("sway", "sway", wayland=True),
-    Environment("sway", "sway", wayland=True, scale=2),
-    Environment("mutter_wayland", "mutter", wayland=True),
-    Environment("kwin_wayland", "kwin-wayland", wayland=True),
+    Environment("sway", "sway", wayland=True, no_iconify=NO_ICONIC.format("sway")),
+    Environment("sway", "sway", wayland=True, scale=2, no_iconify=NO_ICONIC.format("sway")),
+    Environment("mutter_wayland", "mutter", wayland=True, no_iconify=NO_MINIMIZE.format("mutter")),
+    Environment("kwin_wayland", "kwin-wayland", wayland=True, no_iconify=ICONIFIES_OWNER.format("kwin")),
     Environment("kwin_wayland", "kwin-wayland", wayland=True, scale=2),
     Environment("weston", "weston", wayland=True, no_close=WESTON_NO_CLOSE, frame=WESTON_FRAME,
-                report_place=WESTON_DIALOG),
+                report_place=WESTON_DIALOG, no_iconify=WESTON_NO_ICONIFY),
     Environment("weston", "weston", wayland=True, scale=2, no_close=WESTON_NO_CLOSE, frame=WESTON_FRAME,
                 report_place=WESTON_DIALOG),
 ]
@@ -199,10 +203,13 @@ class Session:
         home.mkdir(mode=0o700)
         told = home / "display"
         config = home / "config"
+        # wayvnc, where installed, gives the harness a pointer of sway's own seat (a virtual
+        # pointer), driven over its socket: the clicks a person gives, through the compositor.
+        pointer = f"exec wayvnc --unix-socket --output=HEADLESS-1 {self.vnc_socket}\n" if shutil.which("wayvnc") else ""
         config.write_text(
             f"output HEADLESS-1 resolution 1024x768 scale {self.env.scale}\n"
             "xwayland enable\n"
-            f"exec sh -c 'xhost +si:localuser:root >/dev/null && echo \"$DISPLAY\" > {told}'\n")
+            f"exec sh -c 'xhost +si:localuser:root >/dev/null && echo \"$DISPLAY\" > {told}'\n" + pointer)
         os.chown(home, NOBODY, NOBODY)
         os.chown(config, NOBODY, NOBODY)
         self.runtime.chmod(0o755)
@@ -254,34 +261,98 @@ class Session:
         self.manager_up(self.display.env)
 
     # A click the manager sees. On an Xvfb, xdotool's click is the X server's own input, which a
-    # window manager gets as every client does; on a compositor it goes into Xwayland (XTEST)
-    # and the compositor never sees it, so only a compositor with a command of its own for the
-    # pointer is given the click there.
+    # window manager gets as every client does; on a compositor it would go into Xwayland (XTEST)
+    # and the compositor would never see it, so there the click goes through the compositor's own
+    # input: on sway, wayvnc's virtual pointer; on a compositor nested in the Xvfb, the Xvfb's
+    # pointer over the compositor's window, which the compositor takes as its pointer's.
     def click_through_manager(self, x, y):
         if self.no_click():
             raise Skip(self.no_click())
-        self.display.click(x, y)
+        if not self.env.wayland:
+            self.display.click(x, y)
+        elif self.env.name == "sway":
+            log(f"click 1 at {x},{y} through wayvnc")
+            pointer = self.vnc_pointer()
+            try:
+                # The framebuffer is the output's pixels; the X screen is sway's layout, in logical
+                # pixels (an output scale of 2 halves it): the pointer goes to the X pixel's middle.
+                width, height = self.xwayland_size()
+                pointer.click(int((x + 0.5) * pointer.width / width), int((y + 0.5) * pointer.height / height))
+            finally:
+                pointer.close()
+        else:
+            self.nested_click(x, y)
+
+    def xwayland_size(self):
+        return tuple(int(side) for side in re.search(r"dimensions:\s+(\d+)x(\d+) pixels",
+                                                     self.display.run(["xdpyinfo"])).groups())
+
+    def nested_click(self, x, y):
+        # The compositor's output is the largest window on the Xvfb; its pixels may be more than
+        # the X screen's (a scaled output), and the pointer goes to the X pixel's middle.
+        children = subprocess.run(["xwininfo", "-root", "-children"], env=self.host, capture_output=True,
+                                  text=True).stdout
+        width, height, left, top = max(
+            ((int(w), int(h), int(wx), int(wy)) for w, h, wx, wy in
+             re.findall(r"^\s+0x[0-9a-f]+ .*\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)$", children, re.M)),
+            key=lambda g: g[0] * g[1])
+        screen_width, screen_height = self.xwayland_size()
+        at = (left + int((x + 0.5) * width / screen_width), top + int((y + 0.5) * height / screen_height))
+        log(f"click 1 at {x},{y} through {self.env.name}'s window on the Xvfb, at {at[0]},{at[1]}")
+        for command in (["mousemove", *map(str, at)], ["click", "1"]):
+            subprocess.run(["xdotool", *command], env=self.host, check=True)
+            time.sleep(0.15)
+
+    @property
+    def vnc_socket(self):
+        return self.runtime / "sway" / "vnc.sock"
+
+    def vnc_pointer(self):
+        def connected():
+            self.check_alive()
+            try:
+                return rfb.Pointer(self.vnc_socket)
+            except (FileNotFoundError, ConnectionRefusedError):
+                return None
+        return wait_for("wayvnc's socket", connected, timeout=10)
 
     def no_click(self):
         """Why no click can be given through the manager here, if none can."""
-        if not self.env.wayland:
+        if self.env.name != "sway" or shutil.which("wayvnc"):
             return ""
-        if self.env.name == "sway":
-            # Its seat command for the pointer focuses and raises the clicked window, but with
-            # no pointer device the button never reaches the X client: no click of a person.
-            return ("headless sway has no pointer device: its seat commands raise the window under the "
-                    "cursor but deliver no button to Xwayland, and a click given by xdotool goes into "
-                    "Xwayland without sway seeing it")
-        return (f"a click given by xdotool goes into {self.env.name}'s Xwayland, not through the "
-                f"compositor, which offers no command of its own for the pointer")
+        missing = "wayvnc is not installed (scripts/setup.sh desktop installs it): no pointer of sway's own"
+        if TOOLS_REQUIRED:
+            raise Failure(missing)
+        return missing
 
-    def swaymsg(self, command):
+    def swaymsg(self, *args):
         sockets = list((self.runtime / "sway").glob("sway-ipc.*.sock"))
         if not sockets:
             raise Failure("sway's IPC socket not found")
-        done = subprocess.run(["swaymsg", "-s", str(sockets[0]), command], capture_output=True, text=True)
+        done = subprocess.run(["swaymsg", "-s", str(sockets[0]), *args], capture_output=True, text=True)
         if done.returncode:
-            raise Failure(f"swaymsg {command}: {done.stdout}{done.stderr}")
+            raise Failure(f"swaymsg {' '.join(args)}: {done.stdout}{done.stderr}")
+        return done.stdout
+
+    def shown_above(self, upper, lower):
+        """Whether the manager shows upper above lower and gives it the keyboard, where it keeps
+        an order of its own (sway: its floating windows, bottom first, and its focus), else None.
+        sway's Xwayland keeps another stacking order, of no meaning to what sway shows."""
+        if self.env.name != "sway":
+            return None
+        order, focused = [], None
+
+        def walk(node):
+            nonlocal focused
+            if node.get("window"):
+                if node.get("focused"):
+                    focused = node["window"]
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+            order.extend(child["window"] for child in node.get("floating_nodes", []) if child.get("window"))
+        walk(json.loads(self.swaymsg("-t", "get_tree")))
+        up, low = int(upper.id), int(lower.id)
+        return up in order and low in order and order.index(up) > order.index(low) and focused == up
 
     # The manager's own close command.
 
