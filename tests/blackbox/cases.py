@@ -736,6 +736,33 @@ def report_under_restless_manager(t):
     t.expect_records([])
 
 
+def report_under_strict_manager(t):
+    """Under a manager that raises and focuses the window clicked, refuses clients' restacking and
+    takes the keyboard back from a client that moves it (helpers/strict_manager.cpp), a click on
+    the splash, which the manager puts over the report, brings the report back above it with the
+    keyboard through the activation request alone; Return dismisses it."""
+    from desktop_rows import stacked_above
+    d = t.display
+    manager_log = t.work / "x11_strict_manager.log"
+    t.backend.start(t.backend.args.strict_manager)
+    wait_for("the manager", lambda: manager_log.exists() and "managing" in manager_log.read_text())
+    splash = t.start_splash()
+    splash.click(20, 20)
+    box = splash.wait_for_report()
+
+    def in_front():
+        return stacked_above(d, box, splash.window) and d.xdotool("getwindowfocus").strip() == box.id
+    wait_for("the report above the splash with the keyboard", in_front, timeout=5)
+    for x, y in ((20, 20), (splash.window.width - 20, splash.window.height - 20)):
+        splash.click(x, y)
+        wait_for("the report back above the splash with the keyboard", in_front, timeout=5)
+        splash.expect_running()
+    d.key("Return")
+    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
+    splash.close()
+    t.expect_records([])
+
+
 def restricted_display(x, y):
     """The program as an untrusted client (ssh -X without ForwardX11Trusted), which sees neither
     RANDR nor XINERAMA and whose SetInputFocus the server drops: the splash is centred on the
@@ -1154,6 +1181,8 @@ CASES = [
     Case("report_keeps_place", report_keeps_place, screen=Screen(window_manager=True), programs=ONE,
          only="linux", reason="on Windows the error report is the system's message box, placed by the system"),
     Case("report_under_restless_manager", report_under_restless_manager, programs=ONE, only="linux",
+         reason="the test's window manager is an X11 program"),
+    Case("report_under_strict_manager", report_under_strict_manager, programs=ONE, only="linux",
          reason="the test's window manager is an X11 program"),
     Case("restricted.one_monitor", restricted_display(337, 259), screen=Screen(untrusted=True), programs=ONE,
          only="linux", reason=UNTRUSTED),

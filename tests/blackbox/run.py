@@ -80,6 +80,7 @@ def main(argv):
     parser.add_argument("--close-window", help="sends WM_DELETE_WINDOW to a window")
     parser.add_argument("--refuse-close-range", help="runs a program where the kernel refuses close_range")
     parser.add_argument("--restless-manager", help="a window manager that keeps moving windows")
+    parser.add_argument("--strict-manager", help="a window manager that raises and focuses only on activation")
     parser.add_argument("--under", default="", help="a command line the program runs under, such as valgrind's")
     parser.add_argument("--sanitized", action="store_true", help="the program is built with the sanitizers")
     # wine
@@ -92,8 +93,8 @@ def main(argv):
     parser.add_argument("--planted-dll", help="a DLL that must never be loaded (uxtheme.dll)")
     parser.add_argument("--slow-program", help="start_slowly.exe")
     args = parser.parse_args(argv)
-    for option in ("exe", "picture", "holder", "close_window", "restless_manager", "recorder", "closer",
-                   "reference_box", "starter", "planted_dll", "slow_program"):
+    for option in ("exe", "picture", "holder", "close_window", "restless_manager", "strict_manager", "recorder",
+                   "closer", "reference_box", "starter", "planted_dll", "slow_program"):
         if getattr(args, option):  # the programs run from the work folder
             setattr(args, option, str(Path(getattr(args, option)).resolve()))
 
