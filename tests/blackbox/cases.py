@@ -469,7 +469,9 @@ def eight_bit_error_report(t):
     with the same message shows on that screen: Wine 10's shows 83 pixels of pure red there."""
     least_red = 101
     if t.backend.name == "wine":
-        least_red = min(least_red, red_pixels(t.backend.reference_box(MISSING_FILE)))
+        own = red_pixels(t.backend.reference_box(MISSING_FILE))
+        log(f"the system's own message box shows {own} red pixels here")
+        least_red = min(least_red, own)
     splash = t.start_splash()
     splash.click(20, 20)
     box = splash.wait_for_report()
