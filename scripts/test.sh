@@ -5,8 +5,9 @@
 # natively where the kernel runs 32-bit programs, else under qemu's emulation of them: the same
 # tests either way), linux-arm64 under qemu-user, the packages of each build; then the native
 # build's rows under real desktops (linux-desktop), the linux build and its tests in a fresh
-# Debian 13 root, and the reproducibility check for linux-dist, linux-arm64 and win32. Ends with
-# one table: each preset's tests run, passed, failed and skipped, and why each was skipped.
+# Debian 13 root, the Windows builds there (from 4 cores up), and the reproducibility check for
+# linux-dist, linux-arm64 and win32. Ends with one table: each preset's tests run, passed, failed
+# and skipped, and why each was skipped.
 #
 #   bash scripts/test.sh                 all of it
 #   bash scripts/test.sh --emulate-i386  the win32 tests under qemu's i386 emulation even where
@@ -142,6 +143,23 @@ python3 tests/maker/build_in_root.py trixie --jobs "$jobs" || maker=$?
 [ "$maker" = 0 ] || [ "$maker" = 77 ] || status=1
 times+=("linux in Debian 13 $((SECONDS - started)) s")
 
+# The Windows builds on a maker's machine with the newest Debian: the commit in a fresh Debian 13
+# root set up by `setup.sh windows` (set up once per machine and package list, then copied),
+# win64 built and all its tests run under that Debian's Wine, win32 built with its static checks
+# (tests/maker/windows_in_root.py). On fewer than 4 cores it is left out, said in one line: the
+# test command would not end within the hour there.
+windows_maker=0
+if [ "$jobs" -lt 4 ]; then
+  echo "== the Windows builds in a fresh Debian 13 root: left out on $jobs cores, as the test command would take more than an hour with them (they run from 4 cores up)"
+  windows_maker=left-out
+else
+  echo "== test the Windows builds in a fresh Debian 13 root (the commit $(git rev-parse --short HEAD); changes not committed are not in it)"
+  started=$SECONDS
+  python3 tests/maker/windows_in_root.py trixie --jobs "$jobs" || windows_maker=$?
+  [ "$windows_maker" = 0 ] || [ "$windows_maker" = 77 ] || status=1
+  times+=("Windows in Debian 13 $((SECONDS - started)) s")
+fi
+
 echo "== test times: $(printf '%s; ' "${times[@]}")"
 
 # Two more builds of this commit, for the deliverable and for the shipped Linux programs,
@@ -152,4 +170,9 @@ bash scripts/check-reproducible.sh "${reproducible[@]}" || status=1
 echo "== results"
 python3 scripts/test-summary.py "${results[@]}"
 [ "$maker" = 0 ] || echo "linux in Debian 13: $([ "$maker" = 77 ] && echo skipped || echo failed)"
+case $windows_maker in
+  0 | left-out) ;;
+  77) echo "Windows builds in Debian 13: skipped" ;;
+  *) echo "Windows builds in Debian 13: failed" ;;
+esac
 exit $status

@@ -23,8 +23,9 @@ import subprocess
 from dataclasses import dataclass, field
 from pathlib import Path
 
+import wine
 from backends import ENDED, RECORD, SHOW_STATE
-from lib.program import TITLE_PATTERN, check_report_pixels
+from lib.program import TITLE_PATTERN, check_report_pixels, red_pixels
 from lib.display import (Failure, Image, Rect, Screen, Skip, decoded_picture, expect_picture_soon, log, scaled,
                          wait_for)
 
@@ -34,6 +35,8 @@ BOTH = tuple(PROGRAMS)
 ONE = ("vortelin-start",)
 CLIENT_HEIGHT = 250
 PICTURE = (350, 250)
+# The error report's message for a launch file that is not there.
+MISSING_FILE = "File not found."
 # Show commands of a program's start-up information, as a shortcut passes them.
 SW_SHOWMAXIMIZED, SW_SHOWNOACTIVATE, SW_SHOWMINNOACTIVE = 3, 4, 7
 NO_SHOW_COMMAND = "X11 starts a program with no show command, so it cannot be started minimised or maximised"
@@ -199,6 +202,23 @@ def small_screen(t):
     expected = decoded_picture(t.picture).crop(0, 0, min(t.width, screen.width), min(CLIENT_HEIGHT, screen.height))
     expect_picture_soon("splash", lambda: t.display.screenshot(
         Rect(w.id, w.x, w.y, expected.width, expected.height)), expected, t.work)
+    splash.close()
+
+
+def primary_right(t):
+    """With the primary monitor on the right of the other, the window is centred on the primary.
+    Wine from 10 on reads a Xephyr's Xinerama heads as both at the desktop's origin (each monitor
+    0,0-1280,1024 to EnumDisplayMonitors, the virtual screen 1280x1024) and puts the desktop's
+    origin, the primary monitor's corner, at the X screen's: the window centred on the primary
+    as Windows reports it then shows on the left head, at the same place in it."""
+    splash = t.start_splash()
+    x, y, width, height = layout(lambda w: 1280 + (1280 - w) // 2, 387)(t.width)
+    w = splash.window
+    if t.backend.name == "wine" and (w.x, w.y, w.width, w.height) == (x - 1280, y, width, height) \
+            and wine.major_version() >= 10:
+        log("Wine 10 puts the primary monitor on the left head")
+    else:
+        expect_placed(splash, x, y, width, height)
     splash.close()
 
 
@@ -444,11 +464,18 @@ def eight_bit_120_dpi(t):
 
 
 def eight_bit_error_report(t):
-    """The error report is drawn in the splash's colours on an 8-bit screen."""
+    """The error report is drawn in the splash's colours on an 8-bit screen. Under Wine the report
+    is the system's message box, whose stop icon need not be redder than the system's own box
+    with the same message shows on that screen: Wine 10's shows 83 pixels of pure red there."""
+    least_red = 101
+    if t.backend.name == "wine":
+        own = red_pixels(t.backend.reference_box(MISSING_FILE))
+        log(f"the system's own message box shows {own} red pixels here")
+        least_red = min(least_red, own)
     splash = t.start_splash()
     splash.click(20, 20)
     box = splash.wait_for_report()
-    check_report_pixels(t.display, box)
+    check_report_pixels(t.display, box, least_red)
     splash.dismiss_report()
     splash.close()
 
@@ -1134,13 +1161,12 @@ CASES = [
     Case("not_waited_for", not_waited_for, programs=ONE),
     Case("up_until_ready", up_until_ready, programs=ONE, only="windows",
          reason="a start on Linux returns once the program is executed: no readiness for input to wait for"),
-    Case("missing_file", error_report("File not found."), programs=BOTH),
+    Case("missing_file", error_report(MISSING_FILE), programs=BOTH),
     Case("file_in_use", error_report("I/O error 32.", hold_file=True), programs=ONE),
     Case("placement.small_screen", small_screen, screen=Screen(320, 200), programs=ONE),
     Case("placement.primary_left", placement(layout(lambda w: (1280 - w) // 2, 387)),
          screen=Screen(2560, 1024, heads=TWO_SIDE_BY_SIDE), programs=ONE),
-    Case("placement.primary_right", placement(layout(lambda w: 1280 + (1280 - w) // 2, 387)),
-         screen=Screen(2560, 1024, heads=TWO_SIDE_BY_SIDE[::-1])),
+    Case("placement.primary_right", primary_right, screen=Screen(2560, 1024, heads=TWO_SIDE_BY_SIDE[::-1])),
     Case("placement.xinerama", placement(layout(337, 259)), programs=ONE, only="linux", reason=XVFB_VARIANTS,
          screen=Screen(xvfb_options=["+xinerama", "-screen", "0", "1024x768x24", "-screen", "1", "1280x1024x24"])),
     Case("placement.xinerama_only", placement(layout(337, 259)), programs=ONE, only="linux", reason=XVFB_VARIANTS,

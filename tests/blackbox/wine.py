@@ -22,6 +22,7 @@ emulator), the black-box cases, and the test command's long-lived wine server.
 
 import fcntl
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -43,6 +44,15 @@ def program(name):
     if debian.exists():
         return str(debian)
     raise SystemExit(f"wine: no {name} on PATH nor in /usr/lib/wine; scripts/setup.sh installs Wine")
+
+
+def major_version():
+    """The first number of `wine64 --version` ("wine-10.0 (Debian 10.0~repack-6)" gives 10)."""
+    line = subprocess.run([program("wine64"), "--version"], capture_output=True, text=True).stdout
+    found = re.match(r"wine-(\d+)", line)
+    if not found:
+        raise SystemExit(f"wine: no version in {line!r}")
+    return int(found.group(1))
 
 
 # The guest address space qemu's i386 emulation gives the 32-bit Wine, where the kernel runs

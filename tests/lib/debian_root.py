@@ -136,16 +136,18 @@ def kept_root(suite, architecture, url, log):
 
 
 class Root:
-    """A fresh copy of a suite's kept root, in folder; commands run in it by chroot."""
+    """A fresh copy of a suite's kept root (or of kept, a root made from it), in folder; commands
+    run in it by chroot."""
 
-    def __init__(self, suite, architecture, folder, log):
-        kept = kept_root(suite, architecture, archive_url(), log)
+    def __init__(self, suite, architecture, folder, log, kept=None):
+        kept = kept or kept_root(suite, architecture, archive_url(), log)
         self.suite, self.path = suite, folder
         # Its programs run under qemu's user-mode emulation.
         self.emulated = architecture != host_architecture()
         remove_tree(folder)
+        started = time.monotonic()
         subprocess.run(["cp", "-a", "--reflink=auto", kept, folder], check=True)
-        log(f"a fresh copy of the {suite} {architecture} root in {folder}")
+        log(f"a fresh copy of {kept} in {folder} ({time.monotonic() - started:.0f} s)")
         shutil.copy("/etc/resolv.conf", os.path.join(folder, "etc/resolv.conf"))
 
     def host_path(self, inside):
