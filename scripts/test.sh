@@ -163,8 +163,14 @@ fi
 echo "== test times: $(printf '%s; ' "${times[@]}")"
 
 # Two more builds of this commit, for the deliverable and for the shipped Linux programs,
-# compared byte for byte.
-echo "== reproducible builds"
+# compared byte for byte. On fewer than 4 cores the deliverable's only: each preset costs two
+# builds, and the test command is to end within the hour there.
+if [ "$jobs" -lt 4 ]; then
+  echo "== reproducible builds: win32's only on $jobs cores (all of ${reproducible[*]} from 4 cores up)"
+  reproducible=(win32)
+else
+  echo "== reproducible builds"
+fi
 bash scripts/check-reproducible.sh "${reproducible[@]}" || status=1
 
 echo "== results"
