@@ -12,36 +12,19 @@
 
 #include <cstdio>
 
+#include "take_charge.h"
+
 namespace {
 
 constexpr int right = 30, down = 20;
-
-bool refused = false;
-
-int note_refusal(Display*, XErrorEvent* error)
-{
-    refused = error->error_code == BadAccess;
-    return 0;
-}
 
 }  // namespace
 
 int main(int, char** argv)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "%s: cannot open the display\n", argv[0]);
+    Display* display = take_charge_of_screen(argv[0], 0);
+    if (!display)
         return 2;
-    }
-    Window root = DefaultRootWindow(display);
-    XSetErrorHandler(note_refusal);
-    XSelectInput(display, root, SubstructureRedirectMask);
-    XSync(display, False);
-    if (refused) {
-        std::fprintf(stderr, "%s: another window manager is running\n", argv[0]);
-        return 2;
-    }
-    // Windows that are gone before their request is answered bring errors; they are ignored.
     std::printf("managing\n");
     std::fflush(stdout);
     for (;;) {

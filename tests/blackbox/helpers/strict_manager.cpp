@@ -14,15 +14,9 @@
 #include <cstdio>
 #include <set>
 
+#include "take_charge.h"
+
 namespace {
-
-bool refused = false;
-
-int note_refusal(Display*, XErrorEvent* error)
-{
-    refused = error->error_code == BadAccess;
-    return 0;
-}
 
 class Manager {
 public:
@@ -134,19 +128,9 @@ void Manager::handle(const XEvent& event)
 
 int main(int, char** argv)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "%s: cannot open the display\n", argv[0]);
+    Display* display = take_charge_of_screen(argv[0], SubstructureNotifyMask);
+    if (!display)
         return 2;
-    }
-    XSetErrorHandler(note_refusal);
-    XSelectInput(display, DefaultRootWindow(display), SubstructureRedirectMask | SubstructureNotifyMask);
-    XSync(display, False);
-    if (refused) {
-        std::fprintf(stderr, "%s: another window manager is running\n", argv[0]);
-        return 2;
-    }
-    // Windows that are gone before their request is answered bring errors; they are ignored.
     Manager manager(display);
     manager.announce();
     XSync(display, False);
