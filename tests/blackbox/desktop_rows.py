@@ -61,19 +61,40 @@ def program_windows(splash_class):
     return ProgramSplash
 
 
-def start_placed(t):
-    """The splash, once the manager has put it where it stays (some place a window a moment
-    after its map), with its own area's place on the screen for the clicks."""
-    splash = program_windows(Splash)(t, t.backend.start_program())
-    d, w = t.display, splash.window
-    seen = [absolute(d, w)]
+def settled(display, window, what):
+    """The corner of the window's own area once the manager has put it where it stays: some
+    place a window a moment after its map (weston's shell at a place of its own choosing)."""
+    seen = [absolute(display, window)]
 
-    def settled():
+    def still():
         time.sleep(0.2)
-        seen.append(absolute(d, w))
+        seen.append(absolute(display, window))
         return seen[-1] == seen[-2]
-    wait_for("the splash to keep its place", settled, timeout=10)
-    splash.window = Rect(w.id, *seen[-1], w.width, w.height)
+    wait_for(f"the {what} to keep its place", still, timeout=10)
+    return seen[-1]
+
+
+def given_until(action, what, done, tries=3):
+    """The action (a click) given again until done() is true, up to tries times: a compositor
+    takes a click that comes the moment a window is mapped, before it shows the window, as a
+    click on what it still shows there (weston's, on a busy machine), as a person's first
+    click can go astray. A click that never works still fails."""
+    for attempt in range(1, tries + 1):
+        action()
+        try:
+            return wait_for(what, done, timeout=3 if attempt < tries else 10)
+        except Failure:
+            if attempt == tries:
+                raise
+            log(f"no {what} after click {attempt}: given again")
+
+
+def start_placed(t):
+    """The splash, once the manager has put it where it stays, with its own area's place on the
+    screen for the clicks."""
+    splash = program_windows(Splash)(t, t.backend.start_program())
+    w = splash.window
+    splash.window = Rect(w.id, *settled(t.display, w, "splash"), w.width, w.height)
     return splash
 
 
@@ -155,9 +176,9 @@ def report_row(t):
     splash.click(20, 20)
     box = splash.wait_for_report()
     wait_for("the report to have the keyboard focus", lambda: focused(d, box), timeout=5)
-    x, y = absolute(d, box)
-    d.click(x + box.width - 12 - 44, y + box.height - 11 - 13)
-    wait_for("the error report to go", lambda: not splash.reports(), timeout=10)
+    x, y = settled(d, box, "report")
+    given_until(lambda: d.click(x + box.width - 12 - 44, y + box.height - 11 - 13), "end of the error report",
+                lambda: not splash.reports())
     splash.close()
     t.expect_records([])
 
@@ -170,7 +191,7 @@ def click_on_splash_row(t):
     splash = start_placed(t)
     x, y = absolute(d, splash.window)
     # The report a click through the manager shows: the click reaches the splash there.
-    session(t).click_through_manager(x + 20, y + 20)
+    given_until(lambda: session(t).click_through_manager(x + 20, y + 20), "error report", splash.reports)
     box = splash.wait_for_report()
     wait_for("the report to have the keyboard focus", lambda: focused(d, box), timeout=5)
     for cx, cy in ((20, 20), (splash.window.width - 20, splash.window.height - 20)):
