@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,12 +142,13 @@ void ErrorDialog::create(const char* caption)
     // take a bordered window's place two ways (openbox and i3 keep its area where it was, xfwm4,
     // icewm, mutter and kwin put the area where the border's corner was), but agree on a window
     // without one.
-    managed_ = window_manager_running();
+    const std::optional<std::string> manager = window_manager();
+    managed_ = manager.has_value();
     border_ = managed_ ? 0 : 1;
     // wlroots' manager of Xwayland's windows (sway's) drops a configure request that only
     // restacks, and sway, by default, takes an activation request as a call for attention
     // (focus_on_window_activation urgent). What sway focuses and raises is a window it maps.
-    raised_by_map_ = managed_ && window_manager_name() == "wlroots wm";
+    raised_by_map_ = manager == "wlroots wm";
     // The report's own area is centred as the splash is on its monitor; the window's place is
     // its border's outer corner, and the whole frame stays on the screen.
     Rect over;

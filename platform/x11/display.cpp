@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace platform::x11 {
@@ -270,11 +271,11 @@ bool window_manager_running()
     return manager_check_window() != 0;
 }
 
-std::string window_manager_name()
+std::optional<std::string> window_manager()
 {
     const xcb_window_t check = manager_check_window();
     if (!check)
-        return {};
+        return std::nullopt;
     xcb_connection_t* c = xcb();
     xcb_generic_error_t* error = nullptr;
     auto* property = reply(xcb_get_property_reply(c,

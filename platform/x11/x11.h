@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -97,8 +98,9 @@ void keyboard_mapping_changed();
 
 // True when a window manager that follows the EWMH is looking after our windows.
 bool window_manager_running();
-// The name that manager gives itself (_NET_WM_NAME of its check window); empty without one.
-std::string window_manager_name();
+// That manager's name for itself (_NET_WM_NAME of its check window, empty if it gives none);
+// nothing without one.
+std::optional<std::string> window_manager();
 
 // A colour cell as the server reports it.
 struct CellColor {
