@@ -53,6 +53,18 @@ def kept_debs(suite):
     return Path(debian_root.DEPS) / "roots" / f"{suite}-maker-debs"
 
 
+# The one package a minimal root lacks for the README's first step, a clone.
+INSTALL_GIT = "apt-get -q update >/dev/null && apt-get install -y -q git >/dev/null"
+
+
+def reuse_downloads(debs, root):
+    """The .debs kept from earlier runs put in the root's apt cache, which is returned."""
+    cache = root.host_path("/var/cache/apt/archives")
+    for deb in glob.glob(str(debs / "*.deb")):
+        shutil.copy(deb, cache)
+    return cache
+
+
 def keep_downloads(cache, debs):
     """The .debs apt fetched into the root, kept for the next copy; those it no longer took go."""
     debs.mkdir(exist_ok=True)
@@ -95,7 +107,9 @@ def step(root, what, command, **options):
 
 def stage_arguments(argv):
     """The stage's options and the commit it builds, or None (said why) where no root of the
-    suite can be made here."""
+    suite can be made here. From then on a stop from outside (SIGTERM, SIGHUP) ends the stage
+    as an exit does, so that the copies of roots it made are removed all the same; its scratch
+    folder is made."""
     parser = argparse.ArgumentParser()
     parser.add_argument("suite")
     parser.add_argument("--commit", default="HEAD")
@@ -109,6 +123,9 @@ def stage_arguments(argv):
     except debian_root.Unavailable as reason:
         print(f"skipped: {reason}")
         return None
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, lambda number, frame: sys.exit(f"ended by signal {number}"))
+    os.makedirs(args.scratch, exist_ok=True)
     return args, commit
 
 
@@ -118,23 +135,17 @@ def main(argv):
         return SKIPPED
     args, commit = stage
 
-    # Stopped from outside, the copy of the root is removed all the same.
-    for number in (signal.SIGTERM, signal.SIGHUP):
-        signal.signal(number, lambda number, frame: sys.exit(f"ended by signal {number}"))
-    os.makedirs(args.scratch, exist_ok=True)
     root = debian_root.Root(args.suite, debian_root.host_architecture(), os.path.join(args.scratch, f"root-{args.suite}"),
                             log)
     try:
         debs = kept_debs(args.suite)
-        cache = root.host_path("/var/cache/apt/archives")
-        for deb in glob.glob(str(debs / "*.deb")):
-            shutil.copy(deb, cache)
+        cache = reuse_downloads(debs, root)
         clone(commit, root)
         log(f"commit {commit[:12]} cloned into {TREE} in a fresh {args.suite} root")
         jobs = f"-j {args.jobs}"
         times = {}
         steps = [
-            ("git", "apt-get -q update >/dev/null && apt-get install -y -q git >/dev/null", {}),
+            ("git", INSTALL_GIT, {}),
             ("setup", "bash scripts/setup.sh linux", {}),
             ("configure", "cmake --preset linux >/dev/null", {"isolated": True}),
             ("build", f"cmake --build --preset linux {jobs} >build/linux-build.log 2>&1 "

@@ -30,7 +30,6 @@ import glob
 import hashlib
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -87,11 +86,9 @@ def make_set_up_root(suite, commit, kept, record):
     try:
         Path(root.host_path("/etc/dpkg/dpkg.cfg.d/unsafe-io")).write_text("force-unsafe-io\n")
         debs = Path(debian_root.DEPS) / "roots" / f"{suite}-windows-debs"
-        cache = root.host_path("/var/cache/apt/archives")
-        for deb in glob.glob(str(debs / "*.deb")):
-            shutil.copy(deb, cache)
+        cache = build_in_root.reuse_downloads(debs, root)
         build_in_root.clone(commit, root)
-        for what, command in (("git", "apt-get -q update >/dev/null && apt-get install -y -q git >/dev/null"),
+        for what, command in (("git", build_in_root.INSTALL_GIT),
                               ("setup", "bash scripts/setup.sh windows")):
             if step(root, what, command) is None:
                 raise SystemExit(f"maker: the set-up root could not be made: {what} failed")
@@ -114,9 +111,6 @@ def main(argv):
         return SKIPPED
     args, commit = stage
 
-    for number in (signal.SIGTERM, signal.SIGHUP):
-        signal.signal(number, lambda number, frame: sys.exit(f"ended by signal {number}"))
-    os.makedirs(args.scratch, exist_ok=True)
     times = {}
     root = fresh_set_up_root(args.suite, commit, os.path.join(args.scratch, f"root-windows-{args.suite}"), times)
     presets = ("win64", "win32")
