@@ -168,7 +168,7 @@ xcb_atom_t existing_atom(xcb_intern_atom_cookie_t cookie)
 {
     xcb_generic_error_t* error = nullptr;
     auto* answer = reply(xcb_intern_atom_reply(xcb(), cookie, &error), error);
-    const xcb_atom_t atom = answer ? answer->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(answer);
     return atom;
 }
